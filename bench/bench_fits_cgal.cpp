@@ -1,7 +1,8 @@
 // The robust primitive fits against PCL's SACSegmentation (RANSAC with
 // optimizeModelCoefficients) and CGAL's Efficient_RANSAC, and the
 // circularity against CGAL's exact smallest enclosing annulus.
-//   bench_fits_cgal [quick] [pairs=1]
+//   bench_fits_cgal [quick] [pairs=1] [ours] [shape=sphere|cylinder|circle|circularity]
+// ours: our fits alone (for profiling), no goal lines; shape: that case only.
 // Shapes: a sphere of radius 50, a cylinder of radius 10 and length 100
 // (oblique axis), a circle of radius 20 (oblique plane); 1e3, 1e5 and 1e6
 // points (quick: 1e6 only), Gaussian noise of 0.2 % of the radius, 5 % and
@@ -262,6 +263,8 @@ Fit Pcl(const Truth& t, const std::vector<GPointDouble>& pts)
 #endif
 
 int g_Met = 0, g_Goals = 0;
+bool g_OursOnly = false;
+std::string g_Shape;
 
 void Goal(const std::string& name, double ours, const char* peer, double theirs, double needs, bool alsoOk)
 {
@@ -289,7 +292,9 @@ void RunFits(const std::vector<unsigned long>& sizes, int pairs)
         {Kind::Circle, GPointDouble(-4, 2, 8), oblique, 20, 0},
     };
     for (const Truth& t : shapes)
-        for (unsigned long n : sizes)
+        for (unsigned long n : sizes) {
+            if (!g_Shape.empty() && g_Shape != KindName(t.kind))
+                continue;
             for (double share : {0.05, 0.20}) {
                 const std::vector<GPointDouble> pts = Sample(t, n, share, 7);
                 const auto count = static_cast<unsigned long>(std::llround(share * n));
@@ -302,6 +307,8 @@ void RunFits(const std::vector<unsigned long>& sizes, int pairs)
                     auto start = BenchClock::now();
                     fo = Ours(t, cloud, count);
                     ours.push_back(Seconds(start));
+                    if (g_OursOnly)
+                        continue;
 #ifdef VTN_BENCH_PCL
                     start = BenchClock::now();
                     fp = Pcl(t, pts);
@@ -316,6 +323,10 @@ void RunFits(const std::vector<unsigned long>& sizes, int pairs)
                 const double eo = Error(t, fo), ep = Error(t, fp), ec = Error(t, fc);
                 std::printf("%s, %lu points, %.0f %% outliers: ours %.4f s error %.3g", KindName(t.kind), n,
                             100 * share, Median(ours), eo);
+                if (g_OursOnly) {
+                    std::printf("; load %.2f\n", LoadAverage());
+                    continue;
+                }
 #ifdef VTN_BENCH_PCL
                 std::printf("; PCL %.4f s error %.3g", Median(pcl), ep);
 #endif
@@ -333,6 +344,7 @@ void RunFits(const std::vector<unsigned long>& sizes, int pairs)
                         Goal(name + "_cgal", Median(ours), "CGAL", Median(cgal), 2.0, fo.ok && eo <= ec);
                 }
             }
+        }
 }
 
 void RunCircularity(const std::vector<unsigned long>& sizes, int pairs)
@@ -370,12 +382,19 @@ void RunCircularity(const std::vector<unsigned long>& sizes, int pairs)
             cloud.BestCircularity(centre, axis, v, 0, nullptr, nullptr);
             ours.push_back(Seconds(start));
             zone = v[0];
+            if (g_OursOnly)
+                continue;
             start = BenchClock::now();
             CGAL::Min_annulus_d<Traits> annulus(pts.begin(), pts.end());
             const double d = CGAL::to_double(annulus.squared_radii_denominator());
             exact = std::sqrt(CGAL::to_double(annulus.squared_outer_radius_numerator()) / d) -
                     std::sqrt(CGAL::to_double(annulus.squared_inner_radius_numerator()) / d);
             theirs.push_back(Seconds(start));
+        }
+        if (g_OursOnly) {
+            std::printf("circularity, %lu points: ours %.5f s zone %.6f, load %.2f\n", n, Median(ours), zone,
+                        LoadAverage());
+            continue;
         }
         std::printf("circularity, %lu points: ours %.5f s zone %.6f, CGAL Min_annulus_d %.5f s width %.6f, "
                     "zone / width %.6f, load %.2f\n",
@@ -396,11 +415,17 @@ int main(int argc, char** argv)
             quick = true;
         else if (!std::strncmp(argv[i], "pairs=", 6))
             pairs = std::max(1, std::atoi(argv[i] + 6));
+        else if (!std::strcmp(argv[i], "ours"))
+            g_OursOnly = true;
+        else if (!std::strncmp(argv[i], "shape=", 6))
+            g_Shape = argv[i] + 6;
     }
 #ifndef VTN_BENCH_PCL
     std::printf("PCL not installed: the fits are compared with CGAL alone\n");
 #endif
     RunFits(quick ? std::vector<unsigned long>{1000000} : std::vector<unsigned long>{1000, 100000, 1000000}, pairs);
+    if (!g_Shape.empty() && g_Shape != "circularity")
+        return 0;
     RunCircularity(quick ? std::vector<unsigned long>{100000} : std::vector<unsigned long>{100, 1000, 10000, 100000},
                    pairs);
     std::printf("%d of %d goals met\n", g_Met, g_Goals);

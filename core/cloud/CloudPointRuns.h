@@ -129,6 +129,28 @@ public:
         }
     }
 
+    // fn(i, world point) for the points begin to end - 1, in order, read in
+    // place. InMemory(c).
+    template <class Fn>
+    static void EachWorld(const GCloud& c, unsigned long begin, unsigned long end, const Fn& fn)
+    {
+        const Frame world(c);
+        const unsigned short stride = Stride(c);
+        Runs(c, begin, end, [&](const char* el, unsigned long i, unsigned long count) {
+            for (unsigned long j = 0; j < count; ++j, el += stride)
+                fn(i + j, world(el));
+        });
+    }
+
+    // Whether every world point of the cloud is finite, read in place on
+    // the workers. InMemory(c).
+    static bool AllFinite(const GCloud& c);
+
+    // out receives the world points of the cloud, as GetPoint gives them,
+    // converted on the workers when the points are in memory. False when
+    // one of them is not finite.
+    static bool WorldPoints(GCloud& c, std::vector<GPointDouble>& out);
+
 private:
     // The colour word AddPointInMemory gives a plain point in a cloud of
     // that type.

@@ -8,14 +8,15 @@
 #include <cmath>
 #include <vector>
 
-#include "core/cloud/FitPairs.h"
+#include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
 #include "core/cloud/RobustFit.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/AlignMoments.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Matrix3x4.h"
-#include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -49,13 +50,25 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
         const unsigned long n = self.GetNumber();
         if (n < 2)
             return 1;
-        std::vector<GPointDouble> pts(n);
-        for (unsigned long i = 0; i < n; ++i) {
-            pts[i] = self.GetPoint(i);
-            if (!Finite(pts[i]))
-                return 1;
-        }
         const unsigned mode = flags & 7;
+        const bool flat = planar || mode >= 4;
+        // The world points: read in place when they are in memory and the
+        // fit works on their projections, else read once. The sweeps below
+        // over all of them run on the workers, their sums in chunks of
+        // 65,536 points added in order, so that a fit is the same on any
+        // number of workers.
+        const bool inPlace = flat && CloudPointRuns::InMemory(self);
+        std::vector<GPointDouble> world;
+        if (inPlace ? !CloudPointRuns::AllFinite(self) : !CloudPointRuns::WorldPoints(self, world))
+            return 1;
+        auto eachWorld = [&](std::size_t b, std::size_t e, const auto& fn) {
+            if (inPlace) {
+                CloudPointRuns::EachWorld(self, static_cast<unsigned long>(b), static_cast<unsigned long>(e), fn);
+            } else {
+                for (std::size_t i = b; i < e; ++i)
+                    fn(static_cast<unsigned long>(i), world[i]);
+            }
+        };
         const bool radiusFree = !(mode & 1), centreFree = !(mode & 2);
         if (mode < 4) {
             GPointDouble planePoint;
@@ -74,10 +87,15 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
                 }
             }
         } else if (centreFree && !(flags & 0x10)) {
-            GPointDouble sum(0, 0, 0);
-            for (const GPointDouble& p : pts)
-                sum += p;
-            centre = GPointDouble(sum.x / n, sum.y / n, sum.z / n);
+            double sum[3];
+            VtnParallelChunkSums(n, 3, [&](std::size_t b, std::size_t e, double* out) {
+                GPointDouble s(0, 0, 0);
+                eachWorld(b, e, [&](unsigned long, const GPointDouble& p) { s += p; });
+                out[0] = s.x;
+                out[1] = s.y;
+                out[2] = s.z;
+            }, sum);
+            centre = GPointDouble(sum[0] / n, sum[1] / n, sum[2] / n);
         }
         if (radiusFree && !(flags & 0x8))
             radius = self.m_Header.GetMaxDimension() / 2.0;
@@ -85,10 +103,16 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
             !(radius > 0.0))
             return 1;
         axis.SetNormed();
-        const bool flat = planar || mode >= 4;
-        if (flat)
-            for (GPointDouble& p : pts)
-                p = ProjectOnPlane(p, centre, axis);
+        // The points the fit works on: the projections onto the plane in a
+        // planar fit, else the points themselves.
+        std::vector<GPointDouble> projected;
+        if (flat) {
+            projected.resize(n);
+            VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+                eachWorld(b, e, [&](unsigned long i, const GPointDouble& p) { projected[i] = ProjectOnPlane(p, centre, axis); });
+            });
+        }
+        const std::vector<GPointDouble>& pts = flat ? projected : world;
 
         if (mode == 7) {
             // Nothing to fit.
@@ -103,11 +127,15 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
                     radius = std::sqrt(r2);
             } else if (radiusFree) {
                 double sum = 0.0;
-                for (const GPointDouble& p : pts) {
-                    GVector3 d = p - centre;
-                    d = d - axis * (d * axis);
-                    sum += d.SquareNorm();
-                }
+                VtnParallelChunkSums(n, 1, [&](std::size_t b, std::size_t e, double* out) {
+                    double s = 0.0;
+                    for (std::size_t i = b; i < e; ++i) {
+                        GVector3 d = pts[i] - centre;
+                        d = d - axis * (d * axis);
+                        s += d.SquareNorm();
+                    }
+                    out[0] = s;
+                }, &sum);
                 radius = std::sqrt(sum / n);
             }
         } else {
@@ -117,14 +145,17 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
             GVector3 previous(0, 0, 0);
             int phase = 1;
             unsigned long divisor = 200;
-            FitPairs pairs;
+            AlignMoments pairs;
             Matrix3x4 t;
-            auto pointAt = [&](unsigned long i, const GPointDouble& c, const GVector3& a) {
-                if (flat)
-                    return pts[i];
-                GVector3 u = a;
-                u.SetNormed();
-                return ProjectOnPlane(pts[i], c, u);
+            // The point of index i as the current circle sees it: projected
+            // onto the plane through c across the unit axis u, unless the
+            // fit is planar.
+            auto pointAt = [&](unsigned long i, const GPointDouble& c, const GVector3& u) {
+                return flat ? pts[i] : ProjectOnPlane(pts[i], c, u);
+            };
+            auto unit = [](GVector3 a) {
+                a.SetNormed();
+                return a;
             };
             for (int iteration = 0; iteration < 300;) {
                 const GPointDouble savedCentre = centre;
@@ -132,15 +163,19 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
                 const double savedRadius = radius;
                 const unsigned long q = std::max(1UL, n / divisor);
                 const double r2 = radius * radius;
-                pairs.Fill((n + q - 1) / q, [&](unsigned long k, GPointDouble& p, GPointDouble& target) {
-                    p = pointAt(n - 1 - k * q, centre, ax);
-                    const GVector3 d = p - centre;
-                    const double d2 = d.SquareNorm();
-                    if (d2 / r2 < 0.001)
-                        return false;
-                    target = centre + d * (radius / std::sqrt(d2));
-                    return true;
-                });
+                const GVector3 u0 = unit(ax);
+                pairs.Sweep(
+                    (n + q - 1) / q,
+                    [&](unsigned long k, GPointDouble& p, GPointDouble& target) {
+                        p = pointAt(n - 1 - k * q, centre, u0);
+                        const GVector3 d = p - centre;
+                        const double d2 = d.SquareNorm();
+                        if (d2 / r2 < 0.001)
+                            return false;
+                        target = centre + d * (radius / std::sqrt(d2));
+                        return true;
+                    },
+                    [](const GPointDouble&, const GPointDouble&) { return 0.0; });
                 if (pairs.Count() == 0)
                     return 1;
                 pairs.Align(t, radiusFree ? 1 : 0);
@@ -187,23 +222,28 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
                         step = std::max(step, (ax - na).Norm());
                         ax = na;
                     }
-                    double w = 0.0;
-                    unsigned long skipped = 0, used = 0;
-                    bool worse = false;
-                    for (unsigned long k = 0, i = n - 1; k * q < n; ++k, i = n - 1 - k * q) {
-                        ++used;
-                        const GVector3 d = pointAt(i, centre, ax) - centre;
-                        const double d2 = d.SquareNorm();
-                        if (d2 < 0.001 * r2) {
-                            ++skipped;
-                            continue;
+                    // The sum grows point by point, so it reaches the best
+                    // sum somewhere on the way exactly when its total does.
+                    const unsigned long used = (n + q - 1) / q;
+                    const GVector3 u1 = unit(ax);
+                    double sums[2];
+                    VtnParallelChunkSums(used, 2, [&](std::size_t b, std::size_t e, double* out) {
+                        double w = 0.0, skipped = 0.0;
+                        for (std::size_t k = b; k < e; ++k) {
+                            const GVector3 d = pointAt(n - 1 - k * q, centre, u1) - centre;
+                            const double d2 = d.SquareNorm();
+                            if (d2 < 0.001 * r2) {
+                                skipped += 1.0;
+                                continue;
+                            }
+                            w += std::fabs(std::sqrt(d2) - radius);
                         }
-                        w += std::fabs(std::sqrt(d2) - radius);
-                        if (w >= best) {
-                            worse = true;
-                            break;
-                        }
-                    }
+                        out[0] = w;
+                        out[1] = skipped;
+                    }, sums);
+                    const double w = sums[0];
+                    const auto skipped = static_cast<unsigned long>(sums[1]);
+                    const bool worse = w >= best;
                     if (!worse && std::isfinite(w)) {
                         best = w;
                         mean = used > skipped ? w / static_cast<double>(used - skipped) : 0.0;
@@ -269,24 +309,35 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
             frame.InitLandmarkZ(axis);
             GPointDouble fc;
             frame.ProductMatrixPoint2D(centre, fc);
-            float worst = 0.0f, sum = 0.0f;
-            unsigned long skipped = 0;
-            for (unsigned long i = 0; i < n; ++i) {
-                GPointDouble fp;
-                frame.ProductMatrixPoint2D(self.GetPoint(i), fp);
-                const double dist = std::hypot(fp.x - fc.x, fp.y - fc.y);
-                if (dist / radius < 0.033) {
-                    ++skipped;
-                    continue;
-                }
-                const float dev = static_cast<float>(std::fabs(dist - radius));
-                worst = std::max(worst, dev);
-                sum += dev * dev;
-            }
+            // A float sum in each chunk of 65,536 points, the chunks added in
+            // order in long double.
+            double part[3];
+            std::vector<float> worstOf((n + 0xFFFF) >> 16, 0.0f);
+            VtnParallelChunkSums(n, 3, [&](std::size_t b, std::size_t e, double* out) {
+                float worst = 0.0f, sum = 0.0f;
+                double skipped = 0.0;
+                eachWorld(b, e, [&](unsigned long, const GPointDouble& p) {
+                    GPointDouble fp;
+                    frame.ProductMatrixPoint2D(p, fp);
+                    const double dist = std::hypot(fp.x - fc.x, fp.y - fc.y);
+                    if (dist / radius < 0.033) {
+                        skipped += 1.0;
+                        return;
+                    }
+                    const float dev = static_cast<float>(std::fabs(dist - radius));
+                    worst = std::max(worst, dev);
+                    sum += dev * dev;
+                });
+                worstOf[b >> 16] = worst;
+                out[1] = sum;
+                out[2] = skipped;
+            }, part);
+            const auto skipped = static_cast<unsigned long>(part[2]);
             if (maxDeviation)
-                *maxDeviation = worst;
+                *maxDeviation = *std::max_element(worstOf.begin(), worstOf.end());
             if (rmsDeviation)
-                *rmsDeviation = n > skipped ? std::sqrt(sum / static_cast<float>(n - skipped)) : 0.0f;
+                *rmsDeviation =
+                    n > skipped ? std::sqrt(static_cast<float>(part[1]) / static_cast<float>(n - skipped)) : 0.0f;
         }
         if (outline) {
             Matrix3x3 frame, back;
@@ -320,21 +371,16 @@ long GCloud::BestCircle(unsigned long count, GPointDouble& centre, GVector3& axi
         return cloud.BestCircle(centre, axis, radius, flags, planar, withOutline ? outline : nullptr,
                                 &maxDeviation, &rmsDeviation);
     };
-    shape.distance = [&](const GPointDouble& p) {
-        GVector3 u = axis;
-        u.SetNormed();
-        GVector3 d = p - centre;
-        d = d - u * (d * u);
-        return d.Norm();
+    shape.geometry = [&] {
+        RobustFit::Geometry g;
+        g.at = centre;
+        g.unit = axis;
+        g.unit.SetNormed();
+        g.line = true;
+        g.radius = radius;
+        return g;
     };
-    shape.radius = [&] { return radius; };
-    const bool outerFirst = (flags & 0x20) && !(flags & 0x40);
-    const bool innerFirst = (flags & 0x40) && !(flags & 0x20);
-    shape.score = [=](double d, double r) {
-        const double dev = std::fabs(d - r);
-        if ((outerFirst && d > r) || (innerFirst && d < r))
-            return static_cast<float>(2.0 * dev);
-        return static_cast<float>(dev);
-    };
+    shape.doubleOutside = (flags & 0x20) && !(flags & 0x40);
+    shape.doubleInside = (flags & 0x40) && !(flags & 0x20);
     return RobustFit::Run(const_cast<GCloud&>(*this), count, shape, maxDeviation, rmsDeviation, rejected, kept);
 }

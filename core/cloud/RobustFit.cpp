@@ -2,42 +2,100 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
-#include <utility>
+#include <mutex>
 #include <vector>
 
+#include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
 constexpr float NoValue = 2e37f;
 
-}  // namespace
-
-void RobustFit::Colour(GCloud& cloud, const Shape& shape)
+// fn(i, world point) for every point of the cloud, each point on its own:
+// on the workers when the points are in memory, else one by one.
+template <class Fn>
+void EachPoint(GCloud& cloud, const Fn& fn)
 {
     const unsigned long n = cloud.GetNumber();
-    const double radius = shape.radius();
+    if (!CloudPointRuns::InMemory(cloud)) {
+        for (unsigned long i = 0; i < n; ++i)
+            fn(i, static_cast<const GPointDouble&>(cloud.GetPoint(i)));
+        return;
+    }
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        CloudPointRuns::EachWorld(cloud, static_cast<unsigned long>(b), static_cast<unsigned long>(e), fn);
+    });
+}
+
+// The world point of index i as GetPoint gives it.
+GPointDouble WorldPoint(GCloud& cloud, const CloudPointRuns::Frame& world, bool inMemory, unsigned long i)
+{
+    if (inMemory)
+        return world(reinterpret_cast<const char*>(cloud.GetPointPtr(i)));
+    return cloud.GetPoint(i);
+}
+
+}  // namespace
+
+void RobustFit::Colour(GCloud& cloud, const Geometry& shape)
+{
+    const unsigned long n = cloud.GetNumber();
+    const double radius = shape.radius;
     std::vector<float> value(n, NoValue);
+    // Each slice's range, put together afterwards: the smallest and largest
+    // of a set do not depend on the order they are taken in.
     float lo = 3e38f, hi = -3e38f;
-    for (unsigned long i = 0; i < n; ++i) {
-        const double d = shape.distance(cloud.GetPoint(i));
-        if (!(d / radius < 0.01)) {
-            value[i] = static_cast<float>(d - radius);
-            lo = std::min(lo, value[i]);
-            hi = std::max(hi, value[i]);
+    std::mutex lock;
+    const bool parallel = CloudPointRuns::InMemory(cloud);
+    std::vector<std::pair<float, float>> ranges;
+    auto sweep = [&](std::size_t b, std::size_t e, auto&& point) {
+        float l = 3e38f, h = -3e38f;
+        for (std::size_t i = b; i < e; ++i) {
+            const double d = shape.Distance(point(i));
+            if (!(d / radius < 0.01)) {
+                value[i] = static_cast<float>(d - radius);
+                l = std::min(l, value[i]);
+                h = std::max(h, value[i]);
+            }
         }
+        const std::lock_guard<std::mutex> hold(lock);
+        ranges.push_back({l, h});
+    };
+    if (parallel) {
+        const CloudPointRuns::Frame world(cloud);
+        VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+            sweep(b, e, [&](std::size_t i) { return WorldPoint(cloud, world, true, i); });
+        });
+    } else {
+        sweep(0, n, [&](std::size_t i) { return static_cast<GPointDouble>(cloud.GetPoint(i)); });
+    }
+    for (const auto& r : ranges) {
+        lo = std::min(lo, r.first);
+        hi = std::max(hi, r.second);
     }
     if (cloud.GetType() != 1)
         cloud.SetType(3, 0.0f, 0.0f, nullptr);
-    for (unsigned long i = 0; i < n; ++i) {
-        auto* p = static_cast<GPointSimpleCol*>(cloud.GetPointPtr(i));
-        if (cloud.GetType() == 1)
-            p->color.SetValue(value[i]);
-        else
-            p->color.SetValueComp(value[i], lo, hi);
-    }
+    const bool values = cloud.GetType() == 1;
+    auto colour = [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            auto* p = static_cast<GPointSimpleCol*>(cloud.GetPointPtr(i));
+            if (values)
+                p->color.SetValue(value[i]);
+            else
+                p->color.SetValueComp(value[i], lo, hi);
+        }
+    };
+    if (parallel)
+        VtnParallelSlices(n, colour);
+    else
+        colour(0, n);
     if (lo > hi)
         lo = hi = 0.0f;
     const float margin = 1e-5f * (hi - lo);
@@ -55,6 +113,8 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
         if (n < shape.minimum)
             return 1;
         count = std::min(count, n - shape.minimum);
+        if (n > 0xFFFFFFFFul)
+            return 1;
         if (shape.fit(cloud, count == 0) != 0)
             return 1;
         if (count == 0) {
@@ -66,59 +126,91 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
                     work->SetType(1, 0.0f, 0.0f, nullptr);
             }
         } else {
-            // Scores with the point's index, in one block: the worst first,
+            // One key a point: the score's bits above its place in the
+            // scoring order. Scores are non-negative or infinite, so their
+            // bits order as they do; the complement puts the worst first,
             // equal scores in the order they were scored, so that a run
-            // always sets the same points aside.
-            std::vector<std::pair<float, unsigned long>> records(n);
-            const auto worse = [](const std::pair<float, unsigned long>& a, const std::pair<float, unsigned long>& b) {
-                return a.first > b.first || (a.first == b.first && a.second < b.second);
+            // always sets the same points aside, on any number of workers.
+            std::vector<uint64_t> order(n);
+            const bool inMemory = CloudPointRuns::InMemory(cloud);
+            const CloudPointRuns::Frame world(cloud);
+            auto indexOf = [&](uint64_t key) {
+                const auto pos = static_cast<unsigned long>(key & 0xFFFFFFFFu);
+                return shape.lastToFirst ? n - 1 - pos : pos;
+            };
+            // The points left out by the last pass that ran, worst first.
+            bool picked = false;
+            auto fillRejected = [&] {
+                if (!rejected || !picked)
+                    return;
+                rejected->Empty();
+                if (inMemory && cloud.GetType() == 0 && rejected->GetType() == 0 && CloudPointRuns::Bulk(*rejected)) {
+                    CloudPointRuns::AppendWorld(*rejected, count, [&](unsigned long k) {
+                        return WorldPoint(cloud, world, inMemory, indexOf(order[k]));
+                    });
+                } else {
+                    for (unsigned long k = 0; k < count; ++k)
+                        rejected->AddPointInMemory(cloud.GetPoint(indexOf(order[k])));
+                }
             };
             for (int pass = 0;; ++pass) {
                 if (pass == 10 || maxDeviation == previousMax || rmsDeviation == previousRms)
                     break;
                 previousMax = maxDeviation;
                 previousRms = rmsDeviation;
-                const double radius = shape.radius();
-                for (unsigned long k = 0; k < n; ++k) {
-                    const unsigned long i = shape.lastToFirst ? n - 1 - k : k;
-                    const double d = shape.distance(cloud.GetPoint(i));
+                const Geometry g = shape.geometry();
+                const double radius = g.radius;
+                EachPoint(cloud, [&](unsigned long i, const GPointDouble& p) {
+                    const double d = g.Distance(p);
                     float score;
-                    if (d / radius < shape.tooClose)
+                    if (d / radius < shape.tooClose) {
                         score = 1e38f;
-                    else if (shape.score)
-                        score = shape.score(d, radius);
-                    else
-                        score = static_cast<float>(std::fabs(d - radius));
+                    } else {
+                        const double dev = std::fabs(d - radius);
+                        const bool twice = (shape.doubleOutside && d > radius) || (shape.doubleInside && d < radius);
+                        score = static_cast<float>(twice ? 2.0 * dev : dev);
+                    }
                     if (std::isnan(score))
                         score = std::numeric_limits<float>::infinity();
-                    records[k] = {score, k};
-                }
-                std::sort(records.begin(), records.end(), worse);
-                if (rejected)
-                    rejected->Empty();
+                    uint32_t bits;
+                    std::memcpy(&bits, &score, sizeof bits);
+                    const unsigned long k = shape.lastToFirst ? n - 1 - i : i;
+                    order[k] = (uint64_t(~bits) << 32) | k;
+                });
+                // Filled in scoring order: a stable sort of the scores
+                // alone leaves equal scores in that order.
+                VtnParallelStableSortHigh32(order);
+                picked = true;
                 work = std::make_unique<GCloud>(0L);
-                for (unsigned long k = 0; k < n; ++k) {
-                    const unsigned long pos = records[k].second;
-                    const unsigned long i = shape.lastToFirst ? n - 1 - pos : pos;
-                    if (k < count) {
-                        if (rejected)
-                            rejected->AddPointInMemory(cloud.GetPoint(i));
-                    } else {
-                        work->AddPointInMemory(static_cast<const GPointDouble&>(cloud.GetPoint(i)));
-                    }
+                if (inMemory) {
+                    // The points are read in the order of their scores, all
+                    // over the cloud: each read is asked for a few points
+                    // ahead.
+                    const unsigned long keep = n - count;
+                    CloudPointRuns::AppendWorld(*work, keep, [&](unsigned long k) {
+                        if (k + 16 < keep)
+                            __builtin_prefetch(cloud.GetPointPtr(indexOf(order[count + k + 16])));
+                        return WorldPoint(cloud, world, true, indexOf(order[count + k]));
+                    });
+                } else {
+                    for (unsigned long k = count; k < n; ++k)
+                        work->AddPointInMemory(static_cast<const GPointDouble&>(cloud.GetPoint(indexOf(order[k]))));
                 }
                 if (shape.beforeRefit)
                     shape.beforeRefit();
-                if (shape.fit(*work, true) != 0)
+                if (shape.fit(*work, true) != 0) {
+                    fillRejected();
                     return 1;
+                }
             }
+            fillRejected();
         }
         if (kept && work) {
-            Colour(*work, shape);
+            Colour(*work, shape.geometry());
             GCloud::Swap(*work, *kept);
         }
         if (rejected && rejected->GetNumber() > 0)
-            Colour(*rejected, shape);
+            Colour(*rejected, shape.geometry());
         return 0;
     } catch (...) {
         return 1;

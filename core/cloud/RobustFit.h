@@ -4,15 +4,36 @@
 // points left after the worst-scoring ones are set aside; the kept and the
 // rejected points come back with their signed deviation from the shape as
 // their value.
+#include <cmath>
 #include <functional>
 
 #include "core/runtime/GPointDouble.h"
+#include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"
 
 class GCloud;
 
 class VTNCORE_API RobustFit {
 public:
+    // Where the current shape lies: its centre (a sphere) or a point and
+    // the unit direction of its axis line (a circle, a cylinder), and its
+    // radius.
+    struct Geometry {
+        GPointDouble at;
+        GVector3 unit;
+        bool line = false;
+        double radius = 0.0;
+
+        // The distance of a point to the centre or to the axis line.
+        double Distance(const GPointDouble& p) const
+        {
+            GVector3 d = p - at;
+            if (line)
+                d = d - unit * (d * unit);
+            return std::sqrt(d.SquareNorm());
+        }
+    };
+
     struct Shape {
         // Fewest points the plain fit accepts.
         unsigned long minimum = 3;
@@ -21,15 +42,13 @@ public:
         // Distance over radius under which a point lies "on the axis" and
         // is left out first.
         double tooClose = 0.01;
+        // Points outside (or inside) the shape score twice their deviation.
+        bool doubleOutside = false, doubleInside = false;
         // Runs the plain fit on the cloud, the outline only when asked;
         // 0 on success.
         std::function<long(GCloud& cloud, bool withOutline)> fit;
-        // Distance of a point to the centre or the axis line of the current
-        // shape, and the current radius.
-        std::function<double(const GPointDouble& p)> distance;
-        std::function<double()> radius;
-        // The score of a point at this distance; null: |distance - radius|.
-        std::function<float(double distance, double radius)> score;
+        // The current shape.
+        std::function<Geometry()> geometry;
         // Called before every refit (the cylinder puts its axis back).
         std::function<void()> beforeRefit;
     };
@@ -43,5 +62,5 @@ public:
     // float for point type 1, else as a 7-bit component (point type 3); a
     // point nearer than a hundredth of the radius to the centre or the axis
     // gets none. The gradient range follows the values.
-    static void Colour(GCloud& cloud, const Shape& shape);
+    static void Colour(GCloud& cloud, const Geometry& shape);
 };

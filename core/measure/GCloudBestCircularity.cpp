@@ -11,8 +11,11 @@
 // iterations. All distances are taken in the plane of the circle.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <mutex>
 #include <vector>
 
+#include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/BestChoice.h"
@@ -20,6 +23,7 @@
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -45,12 +49,20 @@ double RadialDistance(const GPointDouble& p, const GPointDouble& c, const GVecto
 class ZoneSearch {
 public:
     ZoneSearch(const std::vector<BestChoice>& records, const std::vector<XY>& local, double medium, double accuracy)
-        : m_Rec(records), m_Pt(local), m_M(medium), m_Acc(accuracy)
+        : m_Rec(records), m_Pt(local), m_M(medium), m_Acc(accuracy), m_Support(records.size(), 0)
     {
     }
 
     // Supports are positions in the record array.
     std::vector<long> supports;
+    void SetSupports(std::initializer_list<long> ks)
+    {
+        for (long k : supports)
+            m_Support[static_cast<size_t>(k)] = 0;
+        supports.clear();
+        for (long k : ks)
+            AddSupport(k);
+    }
     XY centre{0.0, 0.0};
     double rExt = 0.0, rInt = 0.0, moved = 0.0;
 
@@ -64,11 +76,15 @@ public:
 private:
     const XY& At(long k) const { return m_Pt[static_cast<size_t>(m_Rec[static_cast<size_t>(k)].index)]; }
     bool External(long k) const { return m_Rec[static_cast<size_t>(k)].score > 0.0f; }
-    bool IsSupport(long k) const { return std::find(supports.begin(), supports.end(), k) != supports.end(); }
+    // Whether a record is a support: a flag per record beside the list, the
+    // walks asking it of every record they pass.
+    bool IsSupport(long k) const { return m_Support[static_cast<size_t>(k)] != 0; }
     void AddSupport(long k)
     {
-        if (!IsSupport(k))
+        if (!IsSupport(k)) {
             supports.push_back(k);
+            m_Support[static_cast<size_t>(k)] = 1;
+        }
     }
     // Removes the supports of one side (external: score >= 0, internal:
     // score <= 0).
@@ -77,7 +93,10 @@ private:
         supports.erase(std::remove_if(supports.begin(), supports.end(),
                                       [&](long k) {
                                           const float s = m_Rec[static_cast<size_t>(k)].score;
-                                          return external ? s >= 0.0f : s <= 0.0f;
+                                          const bool out = external ? s >= 0.0f : s <= 0.0f;
+                                          if (out)
+                                              m_Support[static_cast<size_t>(k)] = 0;
+                                          return out;
                                       }),
                        supports.end());
     }
@@ -229,6 +248,7 @@ private:
         for (size_t j = supports.size(); j-- > 0;) {
             const double d = Dist(At(supports[j]), centre);
             if (std::fabs(d - rExt) >= m_Acc && std::fabs(d - rInt) >= m_Acc) {
+                m_Support[static_cast<size_t>(supports[j])] = 0;
                 supports[j] = supports.back();
                 supports.pop_back();
             }
@@ -240,6 +260,7 @@ private:
     const std::vector<XY>& m_Pt;
     double m_M;
     double m_Acc;
+    std::vector<char> m_Support;
 };
 
 // The zone of the points around c: largest and smallest distance.
@@ -296,25 +317,50 @@ void MinimumZone(const std::vector<XY>& pts, XY& c)
         return;
     // Distance, angle (for the order only) and the unit direction of each
     // point seen from the centre.
+    // The sweeps over the points run on the workers: each point on its own,
+    // the extremes of each chunk taken at their first occurrence and put
+    // together in chunk order, the sum in chunks added in order, so the
+    // centre is the same on any number of workers.
     std::vector<double> d(n), t(n), cs(n), sn(n);
+    const size_t chunks = (n + 0xFFFF) >> 16;
+    struct Extremes {
+        size_t east, north, west, south;
+    };
+    std::vector<Extremes> ends(chunks);
     for (int outer = 0; outer < 20; ++outer) {
         double mean = 0.0;
+        VtnParallelChunkSums(n, 1, [&](std::size_t b, std::size_t e, double* out) {
+            Extremes x{b, b, b, b};
+            double sum = 0.0;
+            for (size_t i = b; i < e; ++i) {
+                const double px = pts[i].x - c.x, py = pts[i].y - c.y;
+                d[i] = std::hypot(px, py);
+                t[i] = std::atan2(py, px);
+                cs[i] = d[i] > 0.0 ? px / d[i] : 1.0;
+                sn[i] = d[i] > 0.0 ? py / d[i] : 0.0;
+                sum += d[i];
+                if (px > pts[x.east].x - c.x)
+                    x.east = i;
+                if (py > pts[x.north].y - c.y)
+                    x.north = i;
+                if (px < pts[x.west].x - c.x)
+                    x.west = i;
+                if (py < pts[x.south].y - c.y)
+                    x.south = i;
+            }
+            ends[b >> 16] = x;
+            out[0] = sum;
+        }, &mean);
         size_t east = 0, north = 0, west = 0, south = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double x = pts[i].x - c.x, y = pts[i].y - c.y;
-            d[i] = std::hypot(x, y);
-            t[i] = std::atan2(y, x);
-            cs[i] = d[i] > 0.0 ? x / d[i] : 1.0;
-            sn[i] = d[i] > 0.0 ? y / d[i] : 0.0;
-            mean += d[i];
-            if (x > pts[east].x - c.x)
-                east = i;
-            if (y > pts[north].y - c.y)
-                north = i;
-            if (x < pts[west].x - c.x)
-                west = i;
-            if (y < pts[south].y - c.y)
-                south = i;
+        for (const Extremes& x : ends) {
+            if (pts[x.east].x - c.x > pts[east].x - c.x)
+                east = x.east;
+            if (pts[x.north].y - c.y > pts[north].y - c.y)
+                north = x.north;
+            if (pts[x.west].x - c.x < pts[west].x - c.x)
+                west = x.west;
+            if (pts[x.south].y - c.y < pts[south].y - c.y)
+                south = x.south;
         }
         mean /= static_cast<double>(n);
         size_t ref[4] = {east, north, west, south};
@@ -340,15 +386,32 @@ void MinimumZone(const std::vector<XY>& pts, XY& c)
             dy = b[2];
             h = b[3];
             solved = true;
-            size_t worst = n;
-            double largest = std::fabs(h) * (1.0 + 1e-12) + 1e-15 * mean;
-            for (size_t i = 0; i < n; ++i) {
-                const double e = std::fabs(d[i] - (R + dx * cs[i] + dy * sn[i]));
-                if (e > largest) {
-                    largest = e;
-                    worst = i;
+            // The largest error above the level, at its first occurrence:
+            // each slice's, then the slices in order.
+            const double level = std::fabs(h) * (1.0 + 1e-12) + 1e-15 * mean;
+            std::vector<std::pair<size_t, std::pair<double, size_t>>> found;
+            std::mutex lock;
+            VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+                size_t at = n;
+                double largest = level;
+                for (size_t i = b; i < e; ++i) {
+                    const double err = std::fabs(d[i] - (R + dx * cs[i] + dy * sn[i]));
+                    if (err > largest) {
+                        largest = err;
+                        at = i;
+                    }
                 }
-            }
+                const std::lock_guard<std::mutex> hold(lock);
+                found.push_back({b, {largest, at}});
+            }, 8192);
+            std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            size_t worst = n;
+            double largest = level;
+            for (const auto& f : found)
+                if (f.second.second < n && f.second.first > largest) {
+                    largest = f.second.first;
+                    worst = f.second.second;
+                }
             if (worst == n)
                 break;
             const double e = d[worst] - (R + dx * cs[worst] + dy * sn[worst]);
@@ -411,16 +474,20 @@ long GCloud::BestCircularity(GPointDouble& centre, GVector3& axis, double values
         axis.SetNormed();
         const double radius = values[3];
         const unsigned long n = self.GetNumber();
+        // The world points, read once on the workers; each point is scored
+        // on its own.
+        std::vector<GPointDouble> world;
+        if (!CloudPointRuns::WorldPoints(self, world))
+            return 1;
         std::vector<BestChoice> records(n);
         std::vector<double> radial(n);
-        for (unsigned long i = 0; i < n; ++i) {
-            const GPointDouble p = self.GetPoint(i);
-            if (!Finite(p))
-                return 1;
-            radial[i] = RadialDistance(p, centre, axis);
-            const float score = radial[i] / radius < 0.01 ? NearAxis : static_cast<float>(radial[i] - radius);
-            records[i] = BestChoice(score, static_cast<long>(i));
-        }
+        VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i) {
+                radial[i] = RadialDistance(world[i], centre, axis);
+                const float score = radial[i] / radius < 0.01 ? NearAxis : static_cast<float>(radial[i] - radius);
+                records[i] = BestChoice(score, static_cast<long>(i));
+            }
+        });
         BestChoice::Sort(records.data(), records.size(), 1);
         values[1] = values[2] = NearAxis;
         long first = -1, last = -1;
@@ -447,12 +514,14 @@ long GCloud::BestCircularity(GPointDouble& centre, GVector3& axis, double values
         const double accuracy = Util1::AbsoluteAccuracyGet();
         if (values[0] > accuracy && !(flags & 0x2)) {
             std::vector<XY> local(n);
-            for (unsigned long i = 0; i < n; ++i) {
-                const GVector3 l = frame * (self.GetPoint(i) - centre);
-                local[i] = XY{l.x, l.y};
-            }
+            VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+                for (std::size_t i = b; i < e; ++i) {
+                    const GVector3 l = frame * (world[i] - centre);
+                    local[i] = XY{l.x, l.y};
+                }
+            });
             ZoneSearch search(records, local, values[3], accuracy);
-            search.supports = {first, last};
+            search.SetSupports({first, last});
             search.rExt = values[1];
             search.rInt = values[2];
             search.Run(2000);
@@ -489,20 +558,29 @@ long GCloud::BestCircularity(GPointDouble& centre, GVector3& axis, double values
         if (rmsDeviation) {
             GPointDouble fc;
             frame.ProductMatrixPoint2D(centre, fc);
-            float sum = 0.0f;
-            unsigned long skipped = 0;
-            for (unsigned long i = 0; i < n; ++i) {
-                GPointDouble fp;
-                frame.ProductMatrixPoint2D(self.GetPoint(i), fp);
-                const double d = std::hypot(fp.x - fc.x, fp.y - fc.y);
-                if (d / values[3] < 0.033) {
-                    ++skipped;
-                    continue;
+            // A float sum in each chunk of 65,536 points, the chunks added
+            // in order in long double.
+            double part[2];
+            VtnParallelChunkSums(n, 2, [&](std::size_t b, std::size_t e, double* out) {
+                float sum = 0.0f;
+                double skipped = 0.0;
+                for (std::size_t i = b; i < e; ++i) {
+                    GPointDouble fp;
+                    frame.ProductMatrixPoint2D(world[i], fp);
+                    const double d = std::hypot(fp.x - fc.x, fp.y - fc.y);
+                    if (d / values[3] < 0.033) {
+                        skipped += 1.0;
+                        continue;
+                    }
+                    const auto dev = static_cast<float>(d - values[3]);
+                    sum += dev * dev;
                 }
-                const auto dev = static_cast<float>(d - values[3]);
-                sum += dev * dev;
-            }
-            *rmsDeviation = n > skipped ? std::sqrt(sum / static_cast<float>(n - skipped)) : 0.0f;
+                out[0] = sum;
+                out[1] = skipped;
+            }, part);
+            const auto skipped = static_cast<unsigned long>(part[1]);
+            *rmsDeviation =
+                n > skipped ? std::sqrt(static_cast<float>(part[0]) / static_cast<float>(n - skipped)) : 0.0f;
         }
         if (outline) {
             outline->Clear();

@@ -5,18 +5,20 @@
 // sideways move and the radius), then moves the axis by the rigid
 // least-squares alignment of the cylinder's nearest points onto the points.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "core/cloud/CloudPointRuns.h"
-#include "core/cloud/FitPairs.h"
 #include "core/cloud/GCloud.h"
 #include "core/cloud/RobustFit.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/AlignMoments.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Matrix3x4.h"
-#include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
 
@@ -33,6 +35,8 @@ struct Candidate {
     bool valid = true, active = true, completed = false;
     unsigned long divisor = 200;
     std::unique_ptr<GCloud> sample;
+    // The sample's world points, read once each time it is made.
+    std::vector<GPointDouble> samplePoints;
     double best = 1e100, mean = 0.0;
     int phase = 1;
     GVector3 previousR, previousQ;
@@ -55,18 +59,31 @@ struct Candidate {
 // The unit direction of largest spread of the points.
 GVector3 PrincipalAxis(const std::vector<GPointDouble>& pts)
 {
-    GPointDouble m(0, 0, 0);
-    for (const GPointDouble& p : pts)
-        m += p;
+    double sum[3];
+    VtnParallelChunkSums(pts.size(), 3, [&](std::size_t b, std::size_t e, double* out) {
+        GPointDouble s(0, 0, 0);
+        for (std::size_t i = b; i < e; ++i)
+            s += pts[i];
+        out[0] = s.x;
+        out[1] = s.y;
+        out[2] = s.z;
+    }, sum);
     const double n = static_cast<double>(pts.size());
-    m = GPointDouble(m.x / n, m.y / n, m.z / n);
-    double c[3][3] = {};
-    for (const GPointDouble& p : pts) {
-        const double d[3] = {p.x - m.x, p.y - m.y, p.z - m.z};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                c[i][j] += d[i] * d[j];
-    }
+    const GPointDouble m(sum[0] / n, sum[1] / n, sum[2] / n);
+    double flat[9];
+    VtnParallelChunkSums(pts.size(), 9, [&](std::size_t b, std::size_t e, double* out) {
+        for (std::size_t k = b; k < e; ++k) {
+            const GPointDouble& p = pts[k];
+            const double d[3] = {p.x - m.x, p.y - m.y, p.z - m.z};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    out[3 * i + j] += d[i] * d[j];
+        }
+    }, flat);
+    double c[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            c[i][j] = flat[3 * i + j];
     double v[3] = {1, 1, 1};
     for (int it = 0; it < 100; ++it) {
         double w[3] = {};
@@ -86,17 +103,79 @@ double DistanceToLine(const GPointDouble& p, const GPointDouble& a, const GVecto
 {
     GVector3 d = p - a;
     d = d - unit * (d * unit);
-    return d.Norm();
+    return std::sqrt(d.SquareNorm());
+}
+
+// The foot of a point on the unbounded line through a and b, as
+// Util1::ProjPtLine gives it (the same operations), with the line's terms
+// worked out once for a sweep.
+class LineFoot {
+public:
+    LineFoot(const GPointDouble& a, const GPointDouble& b) : m_A(a), m_B(b), m_W(b - a), m_WW(m_W * m_W)
+    {
+        // A line too short for a direction: Util1::ProjPtLine's own answer.
+        GPointDouble probe;
+        m_Degenerate = Util1::ProjPtLine(probe, b, a, b, 2) != 1.0;
+    }
+    // The foot, and its parameter (0 at a, 1 at b).
+    double operator()(const GPointDouble& p, GPointDouble& foot) const
+    {
+        if (m_Degenerate)
+            return Util1::ProjPtLine(foot, p, m_A, m_B, 0);
+        const double t = ((p - m_A) * m_W) / m_WW;
+        foot = m_A + m_W * t;
+        return t;
+    }
+
+private:
+    GPointDouble m_A, m_B;
+    GVector3 m_W;
+    double m_WW;
+    bool m_Degenerate = false;
+};
+
+// The value std::nth_element puts at k (k < v.size()) among non-negative
+// values: their doubles' bits order as they do, so the values are counted by
+// their top 16 bits on the workers and only the bucket that holds the k-th
+// is ordered.
+double KthSmallest(const std::vector<double>& v, std::size_t k)
+{
+    auto top = [&](std::size_t i) {
+        uint64_t u;
+        std::memcpy(&u, &v[i], sizeof u);
+        return static_cast<std::size_t>(u >> 48);
+    };
+    std::vector<std::size_t> histogram(65536, 0);
+    std::mutex lock;
+    VtnParallelSlices(v.size(), [&](std::size_t b, std::size_t e) {
+        std::vector<std::size_t> mine(65536, 0);
+        for (std::size_t i = b; i < e; ++i)
+            ++mine[top(i)];
+        const std::lock_guard<std::mutex> hold(lock);
+        for (std::size_t j = 0; j < mine.size(); ++j)
+            histogram[j] += mine[j];
+    });
+    std::size_t bucket = 0, before = 0;
+    while (before + histogram[bucket] <= k)
+        before += histogram[bucket++];
+    std::vector<double> in;
+    in.reserve(histogram[bucket]);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (top(i) == bucket)
+            in.push_back(v[i]);
+    auto at = in.begin() + static_cast<std::ptrdiff_t>(k - before);
+    std::nth_element(in.begin(), at, in.end());
+    return *at;
 }
 
 double MedianDistance(const std::vector<GPointDouble>& pts, const GPointDouble& a, const GVector3& unit)
 {
     std::vector<double> d(pts.size());
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        d[i] = DistanceToLine(pts[i], a, unit);
-    auto mid = d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2);
-    std::nth_element(d.begin(), mid, d.end());
-    return *mid;
+    VtnParallelSlices(pts.size(), [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            d[i] = DistanceToLine(pts[i], a, unit);
+    });
+    return KthSmallest(d, d.size() / 2);
 }
 
 }  // namespace
@@ -113,12 +192,12 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
         const unsigned long n = self.GetNumber();
         if (n < 4)
             return 1;
-        std::vector<GPointDouble> pts(n);
-        for (unsigned long i = 0; i < n; ++i) {
-            pts[i] = self.GetPoint(i);
-            if (!Finite(pts[i]))
-                return 1;
-        }
+        // The world points, read once; the sweeps below over all of them run
+        // on the workers, their sums in chunks of 65,536 points added in
+        // order, so that a fit is the same on any number of workers.
+        std::vector<GPointDouble> pts;
+        if (!CloudPointRuns::WorldPoints(self, pts))
+            return 1;
         const bool radiusImposed = flags & 0x1, radiusStart = flags & 0x2;
         const bool pointImposed = flags & 0x4, pointStart = flags & 0x8;
         const bool axisImposed = flags & 0x10, axisGiven = flags & 0x30;
@@ -200,7 +279,7 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         c.radius = std::max(self.m_Header.GetMaxDimension() / 2.0, 1e-3);
                 }
                 bool several = cand.size() > 1;
-                FitPairs pairs;
+                AlignMoments pairs;
                 Matrix3x4 t;
                 bool end = false;
                 for (int iteration = 0; iteration < 100 && !end; ++iteration) {
@@ -211,23 +290,21 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                             continue;
                         const unsigned long s = n / c.divisor;
                         GCloud* work = &self;
+                        const std::vector<GPointDouble>* workPoints = &pts;
                         if (s > 1) {
                             if (!c.sample)
                                 c.sample = std::make_unique<GCloud>(0L);
                             if (c.sample->GetNumber() < n / s) {
                                 c.sample->Empty();
-                                for (unsigned long k = 0; k * s < n; ++k)
-                                    c.sample->AddPointInMemory(pts[n - 1 - k * s]);
+                                CloudPointRuns::AppendWorld(*c.sample, (n - 1) / s + 1,
+                                                            [&](unsigned long k) { return pts[n - 1 - k * s]; });
+                                CloudPointRuns::WorldPoints(*c.sample, c.samplePoints);
                             }
                             work = c.sample.get();
+                            workPoints = &c.samplePoints;
                         }
                         const unsigned long m = work->GetNumber();
-                        auto at = [&](unsigned long i) {
-                            return work == &self ? pts[i] : GPointDouble(work->GetPoint(i));
-                        };
-                        std::vector<GPointDouble> wp(m);
-                        for (unsigned long i = 0; i < m; ++i)
-                            wp[i] = at(i);
+                        const std::vector<GPointDouble>& wp = *workPoints;
                         // The two halves of the iteration follow the points
                         // within three median deviations of the current
                         // cylinder: clutter around it (outliers filling the
@@ -244,13 +321,23 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                                 for (std::size_t i = b; i < e; ++i)
                                     dev[i] = std::fabs(DistanceToLine(wp[i], c.r, unit) - c.radius);
                             });
-                            std::vector<double> sorted = dev;
-                            auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(m / 2);
-                            std::nth_element(sorted.begin(), mid, sorted.end());
-                            const double limit = 3.0 * *mid;
-                            for (unsigned long i = 0; i < m; ++i)
-                                if (!(limit > 0.0) || dev[i] <= limit)
-                                    near.push_back(wp[i]);
+                            const double limit = 3.0 * KthSmallest(dev, m / 2);
+                            const auto keep = [&](std::size_t i) { return !(limit > 0.0) || dev[i] <= limit; };
+                            near.resize(m);
+                            const uint32_t kept = VtnParallelRunningSums(
+                                m,
+                                [&](std::size_t b, std::size_t e) {
+                                    uint32_t k = 0;
+                                    for (std::size_t i = b; i < e; ++i)
+                                        k += keep(i) ? 1u : 0u;
+                                    return k;
+                                },
+                                [&](std::size_t b, std::size_t e, uint32_t at) {
+                                    for (std::size_t i = b; i < e; ++i)
+                                        if (keep(i))
+                                            near[at++] = wp[i];
+                                });
+                            near.resize(kept);
                             if (near.size() < 4 || near.size() == m) {
                                 near = wp;
                             } else {
@@ -281,18 +368,22 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         // The last point first.
                         const double r2 = c.radius * c.radius;
                         const std::size_t count = near.size();
-                        pairs.Fill(count, [&](unsigned long k, GPointDouble& point, GPointDouble& target) {
-                            const GPointDouble& p = near[count - 1 - k];
-                            GPointDouble foot;
-                            Util1::ProjPtLine(foot, p, c.r, c.q, 0);
-                            const GVector3 v = p - foot;
-                            const double v2 = v.SquareNorm();
-                            if (v2 / r2 < 0.001)
-                                return false;
-                            point = p;
-                            target = foot + v * (c.radius / std::sqrt(v2));
-                            return true;
-                        });
+                        const LineFoot line(c.r, c.q);
+                        pairs.Sweep(
+                            count,
+                            [&](unsigned long k, GPointDouble& point, GPointDouble& target) {
+                                const GPointDouble& p = near[count - 1 - k];
+                                GPointDouble foot;
+                                line(p, foot);
+                                const GVector3 v = p - foot;
+                                const double v2 = v.SquareNorm();
+                                if (v2 / r2 < 0.001)
+                                    return false;
+                                point = p;
+                                target = foot + v * (c.radius / std::sqrt(v2));
+                                return true;
+                            },
+                            [](const GPointDouble&, const GPointDouble&) { return 0.0; });
                         if (pairs.Count() == 0) {
                             c.valid = false;
                             continue;
@@ -352,25 +443,31 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                             continue;
                         }
                         // Sum of deviations.
+                        // From the last point to the first, in chunks; the
+                        // sum grows point by point, so it reaches the best
+                        // sum on the way exactly when its total does.
                         const GVector3 unit = c.Axis();
                         double sum = 0.0;
                         unsigned long skipped = 0;
                         bool worse = false;
                         for (int sweep = 0; sweep < 2 && !worse; ++sweep) {
-                            sum = 0.0;
-                            skipped = 0;
-                            for (unsigned long i = m; i-- > 0;) {
-                                const double d = DistanceToLine(wp[i], c.r, unit);
-                                if (sweep == 0 && d / c.radius < 0.01) {
-                                    ++skipped;
-                                    continue;
+                            double part[2];
+                            VtnParallelChunkSums(m, 2, [&](std::size_t b, std::size_t e, double* out) {
+                                double w = 0.0, skip = 0.0;
+                                for (std::size_t k = b; k < e; ++k) {
+                                    const double d = DistanceToLine(wp[m - 1 - k], c.r, unit);
+                                    if (sweep == 0 && d / c.radius < 0.01) {
+                                        skip += 1.0;
+                                        continue;
+                                    }
+                                    w += std::fabs(d - c.radius);
                                 }
-                                sum += std::fabs(d - c.radius);
-                                if (!(sum < c.best)) {
-                                    worse = true;
-                                    break;
-                                }
-                            }
+                                out[0] = w;
+                                out[1] = skip;
+                            }, part);
+                            sum = part[0];
+                            skipped = static_cast<unsigned long>(part[1]);
+                            worse = !(sum < c.best);
                             if (sum != 0.0)
                                 break;
                         }
@@ -438,27 +535,48 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
 
         // Outputs: the deviations, the extent of the axis, the outline.
         maxDeviation = rmsDeviation = 0.0f;
-        double tmin = 1e300, tmax = -1e300;
         // The squares add up in double: over a million points a float sum
-        // stops taking in the small deviations once it has grown.
-        float worst = 0.0f;
-        double sq = 0.0;
-        unsigned long skipped = 0;
+        // stops taking in the small deviations once it has grown. Each
+        // chunk keeps its extremes; the sums come in chunk order.
+        struct Extremes {
+            double tmin = 1e300, tmax = -1e300;
+            float worst = 0.0f;
+        };
+        std::vector<Extremes> extremes((n + 0xFFFF) >> 16);
+        double part[2];
         const double r2 = radius * radius;
-        for (const GPointDouble& p : pts) {
-            GPointDouble foot;
-            const double tp = Util1::ProjPtLine(foot, p, first, second, 0);
-            tmin = std::min(tmin, tp);
-            tmax = std::max(tmax, tp);
-            const GVector3 v = p - foot;
-            if (v.SquareNorm() / r2 < 0.001) {
-                ++skipped;
-                continue;
+        const LineFoot line(first, second);
+        VtnParallelChunkSums(n, 2, [&](std::size_t b, std::size_t e, double* out) {
+            Extremes x;
+            double sq = 0.0, skip = 0.0;
+            for (std::size_t i = b; i < e; ++i) {
+                const GPointDouble& p = pts[i];
+                GPointDouble foot;
+                const double tp = line(p, foot);
+                x.tmin = std::min(x.tmin, tp);
+                x.tmax = std::max(x.tmax, tp);
+                const GVector3 v = p - foot;
+                if (v.SquareNorm() / r2 < 0.001) {
+                    skip += 1.0;
+                    continue;
+                }
+                const float dev = static_cast<float>(std::fabs(std::sqrt(v.SquareNorm()) - radius));
+                x.worst = std::max(x.worst, dev);
+                sq += static_cast<double>(dev) * dev;
             }
-            const float dev = static_cast<float>(std::fabs(v.Norm() - radius));
-            worst = std::max(worst, dev);
-            sq += static_cast<double>(dev) * dev;
+            extremes[b >> 16] = x;
+            out[0] = sq;
+            out[1] = skip;
+        }, part);
+        double tmin = 1e300, tmax = -1e300;
+        float worst = 0.0f;
+        for (const Extremes& x : extremes) {
+            tmin = std::min(tmin, x.tmin);
+            tmax = std::max(tmax, x.tmax);
+            worst = std::max(worst, x.worst);
         }
+        const double sq = part[0];
+        const auto skipped = static_cast<unsigned long>(part[1]);
         maxDeviation = worst;
         rmsDeviation = n > skipped ? static_cast<float>(std::sqrt(sq / static_cast<double>(n - skipped))) : 0.0f;
         const GPointDouble base = first;
@@ -506,12 +624,15 @@ long GCloud::BestCylinder(unsigned long count, unsigned flags, GPointDouble& fir
         return cloud.BestCylinder(current, first, second, radius, withOutline ? outline : nullptr, maxDeviation,
                                   rmsDeviation);
     };
-    shape.distance = [&](const GPointDouble& p) {
-        GVector3 u = second - first;
-        u.SetNormed();
-        return DistanceToLine(p, first, u);
+    shape.geometry = [&] {
+        RobustFit::Geometry g;
+        g.at = first;
+        g.unit = second - first;
+        g.unit.SetNormed();
+        g.line = true;
+        g.radius = radius;
+        return g;
     };
-    shape.radius = [&] { return radius; };
     shape.beforeRefit = [&] {
         if (flags & 0xC) {
             const GVector3 move = given - first;

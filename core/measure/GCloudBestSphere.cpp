@@ -7,12 +7,14 @@
 #include <cmath>
 #include <vector>
 
+#include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
 #include "core/cloud/RobustFit.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/AlignMoments.h"
 #include "core/runtime/Matrix3x4.h"
-#include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -53,28 +55,38 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
         const unsigned long n = self.GetNumber();
         if (n < 4)
             return 1;
-        std::vector<GPointDouble> pts(n);
-        for (unsigned long i = 0; i < n; ++i) {
-            pts[i] = self.GetPoint(i);
-            if (!Finite(pts[i]))
-                return 1;
-        }
+        // The world points, read once; the sweeps below over all of them run
+        // on the workers, their sums in chunks of 65,536 points added in
+        // order, so that a fit is the same on any number of workers.
+        std::vector<GPointDouble> pts;
+        if (!CloudPointRuns::WorldPoints(self, pts))
+            return 1;
         const bool radiusFree = !(flags & 1), centreFree = !(flags & 2);
         if (!centreFree) {
             if (!Finite(centre))
                 return 1;
             if (radiusFree) {
                 double sum = 0.0;
-                for (const GPointDouble& p : pts)
-                    sum += (p - centre).SquareNorm();
+                VtnParallelChunkSums(n, 1, [&](std::size_t b, std::size_t e, double* out) {
+                    double s = 0.0;
+                    for (std::size_t i = b; i < e; ++i)
+                        s += (pts[i] - centre).SquareNorm();
+                    out[0] = s;
+                }, &sum);
                 radius = std::sqrt(sum / n);
-                double worst = 0.0, sq = 0.0;
-                for (const GPointDouble& p : pts) {
-                    const double dev = std::fabs((p - centre).Norm() - radius);
-                    worst = std::max(worst, dev);
-                    sq += dev * dev;
-                }
-                maxDeviation = static_cast<float>(worst);
+                std::vector<double> worstOf((n + 0xFFFF) >> 16, 0.0);
+                double sq = 0.0;
+                VtnParallelChunkSums(n, 1, [&](std::size_t b, std::size_t e, double* out) {
+                    double worst = 0.0, s = 0.0;
+                    for (std::size_t i = b; i < e; ++i) {
+                        const double dev = std::fabs(std::sqrt((pts[i] - centre).SquareNorm()) - radius);
+                        worst = std::max(worst, dev);
+                        s += dev * dev;
+                    }
+                    worstOf[b >> 16] = worst;
+                    out[0] = s;
+                }, &sq);
+                maxDeviation = static_cast<float>(*std::max_element(worstOf.begin(), worstOf.end()));
                 rmsDeviation = static_cast<float>(std::sqrt(sq / n));
             }
         } else if (n == 4 && radiusFree) {
@@ -97,33 +109,29 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
             int phase = 1;
             GVector3 previous(0, 0, 0);
             unsigned long divisor = 200;
-            std::vector<GPointDouble> store;
-            store.reserve(2 * n + 2);
-            TableSimpleOf<GPointDouble> points, targets;
+            AlignMoments pairs;
             Matrix3x4 t;
             for (int iteration = 0; iteration < 100; ++iteration) {
                 const unsigned long q = std::max(1UL, n / divisor);
-                store.clear();
-                points.Empty();
-                targets.Empty();
-                double sum = 0.0;
                 const double r2 = radius * radius;
-                for (unsigned long i = 0; i < n; i += q) {
-                    const GVector3 d = pts[i] - centre;
-                    const double d2 = d.SquareNorm();
-                    if (d2 / r2 < 0.001)
-                        continue;
-                    const GPointDouble target = centre + d * (radius / std::sqrt(d2));
-                    store.push_back(pts[i]);
-                    points.RecordNewElm_I(&store.back());
-                    store.push_back(target);
-                    targets.RecordNewElm_I(&store.back());
-                    sum += (target - pts[i]).Norm();
-                }
-                if (points.m_Count == 0)
+                pairs.Sweep(
+                    (n + q - 1) / q,
+                    [&](unsigned long k, GPointDouble& point, GPointDouble& target) {
+                        point = pts[k * q];
+                        const GVector3 d = point - centre;
+                        const double d2 = d.SquareNorm();
+                        if (d2 / r2 < 0.001)
+                            return false;
+                        target = centre + d * (radius / std::sqrt(d2));
+                        return true;
+                    },
+                    [](const GPointDouble& point, const GPointDouble& target) {
+                        return std::sqrt((target - point).SquareNorm());
+                    });
+                if (pairs.Count() == 0)
                     break;
-                const double mean = sum / points.m_Count;
-                t.InitBestAlign(points, targets, radiusFree ? 1 : 0);
+                const double mean = pairs.Extra() / pairs.Count();
+                pairs.Align(t, radiusFree ? 1 : 0);
                 const GPointDouble tc = t * centre;
                 GVector3 m = tc - centre;
                 double step = m.Norm();
@@ -144,7 +152,7 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
                 }
                 if (phase == 2)
                     previous = m;
-                const GPointDouble u = store.back();
+                const GPointDouble u = pairs.LastTarget();
                 step = std::max(step, (u - t * u).Norm() * factor);
                 if (radiusFree) {
                     const double r = (tc - t * u).Norm();
@@ -167,21 +175,31 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
                     break;
                 }
             }
-            float worst = 0.0f, sq = 0.0f;
-            unsigned long skipped = 0;
+            // A float sum in each chunk of 65,536 points, the chunks added in
+            // order in long double.
             const double r2 = radius * radius;
-            for (const GPointDouble& p : pts) {
-                const GVector3 d = p - centre;
-                if (d.SquareNorm() / r2 < 0.001) {
-                    ++skipped;
-                    continue;
+            std::vector<float> worstOf((n + 0xFFFF) >> 16, 0.0f);
+            double part[2];
+            VtnParallelChunkSums(n, 2, [&](std::size_t b, std::size_t e, double* out) {
+                float worst = 0.0f, sq = 0.0f;
+                double skipped = 0.0;
+                for (std::size_t i = b; i < e; ++i) {
+                    const GVector3 d = pts[i] - centre;
+                    if (d.SquareNorm() / r2 < 0.001) {
+                        skipped += 1.0;
+                        continue;
+                    }
+                    const float dev = static_cast<float>(std::fabs(std::sqrt(d.SquareNorm()) - radius));
+                    worst = std::max(worst, dev);
+                    sq += dev * dev;
                 }
-                const float dev = static_cast<float>(std::fabs(d.Norm() - radius));
-                worst = std::max(worst, dev);
-                sq += dev * dev;
-            }
-            maxDeviation = worst;
-            rmsDeviation = n > skipped ? std::sqrt(sq / static_cast<float>(n - skipped)) : 0.0f;
+                worstOf[b >> 16] = worst;
+                out[0] = sq;
+                out[1] = skipped;
+            }, part);
+            const auto skipped = static_cast<unsigned long>(part[1]);
+            maxDeviation = *std::max_element(worstOf.begin(), worstOf.end());
+            rmsDeviation = n > skipped ? std::sqrt(static_cast<float>(part[0]) / static_cast<float>(n - skipped)) : 0.0f;
         }
         if (!std::isfinite(radius) || !(radius > 0.0))
             return 1;
@@ -204,7 +222,11 @@ long GCloud::BestSphere(unsigned long count, GPointDouble& centre, double& radiu
     shape.fit = [&](GCloud& cloud, bool withOutline) {
         return cloud.BestSphere(centre, radius, flags, withOutline ? outline : nullptr, maxDeviation, rmsDeviation);
     };
-    shape.distance = [&](const GPointDouble& p) { return (p - centre).Norm(); };
-    shape.radius = [&] { return radius; };
+    shape.geometry = [&] {
+        RobustFit::Geometry g;
+        g.at = centre;
+        g.radius = radius;
+        return g;
+    };
     return RobustFit::Run(const_cast<GCloud&>(*this), count, shape, maxDeviation, rmsDeviation, rejected, kept);
 }

@@ -95,6 +95,21 @@ public:
     long InitBestAlign(TableSimpleOf<GPointDouble>& target, TableSimpleOf<GPointDouble>& source,
                        long mode);
 
+    // What the rigid and scaled fits of InitBestAlign take of the n pairs:
+    // the centroids of the targets and of the sources, s[j][k] = the sum of
+    // (source - cs)[j] (target - ct)[k], the sums of the squared norms of
+    // the centred targets (qa) and sources (qb), and the first two pairs
+    // (read when the turn is left undetermined).
+    struct AlignSums {
+        unsigned long n = 0;
+        GPointDouble ct, cs;
+        double s[3][3] = {};
+        double qa = 0.0, qb = 0.0;
+        GPointDouble t0, t1, s0, s1;
+    };
+    // InitBestAlign from those sums, modes 0 and 1 (any mode but 2 is 1).
+    long InitBestAlign(const AlignSums& sums, long mode);
+
     // Multi-entity best fit (defined with the measurement code). The list
     // holds clouds, polylines, meshes and surface sets; entity 0 is the
     // reference and keeps its matrix. BestFitInit prepares the list (an

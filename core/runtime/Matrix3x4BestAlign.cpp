@@ -2,13 +2,16 @@
 // points. The rigid fit is the closed-form unit-quaternion method: the
 // rotation is the eigenvector of the largest eigenvalue of a symmetric 4 x 4
 // matrix built from the cross-covariance of the two centred sets.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "core/runtime/EigenJacobi.h"
 #include "core/runtime/Matrix3Routines.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/PerpendicularFrame.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -25,30 +28,41 @@ struct PairSums {
     double p[3][3] = {};   // sum of b_i b_i^T (affine mode only)
 };
 
-// Centroid of the n points of a table, read straight from its slots.
+// Centroid of the n points of a table, read straight from its slots. The
+// sums run over chunks of 65,536 pairs on the workers, added in chunk order,
+// so a fit of millions of pairs comes out the same on any number of workers
+// (and one of fewer pairs as one sweep gives it).
 GPointDouble Centroid(void* const* slots, unsigned long n)
 {
-    double x = 0.0, y = 0.0, z = 0.0;
-    for (unsigned long i = 0; i < n; ++i) {
-        const GPointDouble* p = static_cast<const GPointDouble*>(slots[i]);
-        x += p->x;
-        y += p->y;
-        z += p->z;
-    }
+    double sum[3];
+    VtnParallelChunkSums(n, 3, [&](std::size_t b, std::size_t e, double* out) {
+        double x = 0.0, y = 0.0, z = 0.0;
+        for (std::size_t i = b; i < e; ++i) {
+            const GPointDouble* p = static_cast<const GPointDouble*>(slots[i]);
+            x += p->x;
+            y += p->y;
+            z += p->z;
+        }
+        out[0] = x;
+        out[1] = y;
+        out[2] = z;
+    }, sum);
     const double dn = static_cast<double>(n);
-    return GPointDouble(x / dn, y / dn, z / dn);
+    return GPointDouble(sum[0] / dn, sum[1] / dn, sum[2] / dn);
 }
 
-// One pass over the centred pairs. Every sum lives in a local so that the
-// loop keeps them in registers.
+// One pass over the centred pairs b to e - 1, into out[0 .. 16]: the nine
+// cross sums, the two squared norms, the six scatter sums (affine mode
+// only). Every sum lives in a local so that the loop keeps them in
+// registers.
 template <bool Affine>
-void Accumulate(void* const* target, void* const* source, unsigned long n, const GPointDouble& ct,
-                const GPointDouble& cs, PairSums& out)
+void AccumulateRange(void* const* target, void* const* source, std::size_t b, std::size_t e, const GPointDouble& ct,
+                     const GPointDouble& cs, double* out)
 {
     double sxx = 0, sxy = 0, sxz = 0, syx = 0, syy = 0, syz = 0, szx = 0, szy = 0, szz = 0;
     double qa = 0, qb = 0;
     double pxx = 0, pxy = 0, pxz = 0, pyy = 0, pyz = 0, pzz = 0;
-    for (unsigned long i = 0; i < n; ++i) {
+    for (std::size_t i = b; i < e; ++i) {
         const GPointDouble* t = static_cast<const GPointDouble*>(target[i]);
         const GPointDouble* s = static_cast<const GPointDouble*>(source[i]);
         const double ax = t->x - ct.x, ay = t->y - ct.y, az = t->z - ct.z;
@@ -63,14 +77,27 @@ void Accumulate(void* const* target, void* const* source, unsigned long n, const
             pyy += by * by; pyz += by * bz; pzz += bz * bz;
         }
     }
-    out.s[0][0] = sxx; out.s[0][1] = sxy; out.s[0][2] = sxz;
-    out.s[1][0] = syx; out.s[1][1] = syy; out.s[1][2] = syz;
-    out.s[2][0] = szx; out.s[2][1] = szy; out.s[2][2] = szz;
-    out.qa = qa;
-    out.qb = qb;
-    out.p[0][0] = pxx; out.p[0][1] = pxy; out.p[0][2] = pxz;
-    out.p[1][0] = pxy; out.p[1][1] = pyy; out.p[1][2] = pyz;
-    out.p[2][0] = pxz; out.p[2][1] = pyz; out.p[2][2] = pzz;
+    const double v[17] = {sxx, sxy, sxz, syx, syy, syz, szx, szy, szz, qa, qb, pxx, pxy, pxz, pyy, pyz, pzz};
+    std::copy(v, v + (Affine ? 17 : 11), out);
+}
+
+// The centred sums of the n pairs, in chunks as the centroids.
+template <bool Affine>
+void Accumulate(void* const* target, void* const* source, unsigned long n, const GPointDouble& ct,
+                const GPointDouble& cs, PairSums& out)
+{
+    double v[17] = {};
+    VtnParallelChunkSums(n, Affine ? 17 : 11, [&](std::size_t b, std::size_t e, double* part) {
+        AccumulateRange<Affine>(target, source, b, e, ct, cs, part);
+    }, v);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out.s[i][j] = v[3 * i + j];
+    out.qa = v[9];
+    out.qb = v[10];
+    out.p[0][0] = v[11]; out.p[0][1] = v[12]; out.p[0][2] = v[13];
+    out.p[1][0] = v[12]; out.p[1][1] = v[14]; out.p[1][2] = v[15];
+    out.p[2][0] = v[13]; out.p[2][1] = v[15]; out.p[2][2] = v[16];
 }
 
 bool ScatterIsFlat(const double p[3][3])
@@ -132,16 +159,43 @@ long Matrix3x4::InitBestAlign(TableSimpleOf<GPointDouble>& target, TableSimpleOf
         return 0;
     }
 
-    const double null = Util1::NullThresholdGet();
-    if (std::fabs(sums.qa) < null || std::fabs(sums.qb) < null) {
+    Matrix3x4::AlignSums a;
+    a.n = n;
+    a.ct = ct;
+    a.cs = cs;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            a.s[i][j] = sums.s[i][j];
+    a.qa = sums.qa;
+    a.qb = sums.qb;
+    a.s0 = *static_cast<const GPointDouble*>(ss[0]);
+    a.s1 = *static_cast<const GPointDouble*>(ss[1]);
+    a.t0 = *static_cast<const GPointDouble*>(ts[0]);
+    a.t1 = *static_cast<const GPointDouble*>(ts[1]);
+    return InitBestAlign(a, mode);
+}
+
+long Matrix3x4::InitBestAlign(const AlignSums& a, long mode)
+{
+    InitIdentity();
+    const unsigned long n = a.n;
+    if (n == 0)
+        return 1;
+    const GPointDouble &ct = a.ct, &cs = a.cs;
+    if (n == 1) {
         t = ct - cs;
         return 0;
     }
-    const double f = std::sqrt(sums.qa / sums.qb);
+    const double null = Util1::NullThresholdGet();
+    if (std::fabs(a.qa) < null || std::fabs(a.qb) < null) {
+        t = ct - cs;
+        return 0;
+    }
+    const double f = std::sqrt(a.qa / a.qb);
 
-    const double sxx = sums.s[0][0], sxy = sums.s[0][1], sxz = sums.s[0][2];
-    const double syx = sums.s[1][0], syy = sums.s[1][1], syz = sums.s[1][2];
-    const double szx = sums.s[2][0], szy = sums.s[2][1], szz = sums.s[2][2];
+    const double sxx = a.s[0][0], sxy = a.s[0][1], sxz = a.s[0][2];
+    const double syx = a.s[1][0], syy = a.s[1][1], syz = a.s[1][2];
+    const double szx = a.s[2][0], szy = a.s[2][1], szz = a.s[2][2];
     double nm[4][4] = {
         {sxx + syy + szz, syz - szy, szx - sxz, sxy - syx},
         {syz - szy, sxx - syy - szz, sxy + syx, szx + sxz},
@@ -149,20 +203,16 @@ long Matrix3x4::InitBestAlign(TableSimpleOf<GPointDouble>& target, TableSimpleOf
         {sxy - syx, szx + sxz, syz + szy, -sxx - syy + szz},
     };
     double vec[4][4], values[4];
-    double* a[4] = {nm[0], nm[1], nm[2], nm[3]};
+    double* rows[4] = {nm[0], nm[1], nm[2], nm[3]};
     double* v[4] = {vec[0], vec[1], vec[2], vec[3]};
-    EigenJacobi(a, 4, values, v);
+    EigenJacobi(rows, 4, values, v);
 
     double qw, qx, qy, qz;
     if (values[0] == values[1] || n == 2) {
         // The fit leaves the turn undetermined: take the smallest rotation
         // turning the first source segment onto the first target segment.
-        const GPointDouble* s0 = static_cast<const GPointDouble*>(ss[0]);
-        const GPointDouble* s1 = static_cast<const GPointDouble*>(ss[1]);
-        const GPointDouble* t0 = static_cast<const GPointDouble*>(ts[0]);
-        const GPointDouble* t1 = static_cast<const GPointDouble*>(ts[1]);
-        GVector3 vs = *s1 - *s0;
-        GVector3 wt = *t1 - *t0;
+        GVector3 vs = a.s1 - a.s0;
+        GVector3 wt = a.t1 - a.t0;
         const double lv = vs * vs, lw = wt * wt;
         if (lv < null || lw < null) {
             t = ct - cs;

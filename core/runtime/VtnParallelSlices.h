@@ -161,3 +161,60 @@ void VtnParallelSort(std::vector<T>& v, const Less& less)
     if (from != &v)
         v.swap(other);
 }
+
+// Sorts v by the high 32 bits of its elements, stably: elements whose high
+// halves are equal keep their order. A radix sort of three digits, each
+// counted and scattered by slices on the workers in slice order, so the
+// result is that of one stable sort on any number of workers.
+inline void VtnParallelStableSortHigh32(std::vector<uint64_t>& v)
+{
+    const std::size_t n = v.size();
+    if (n < 2)
+        return;
+    const unsigned workers = VtnThreadFunc::SubmitGain() ? VtnThreadFunc::GetNbParallel() : 0;
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(workers + 1, n >> 16));
+    std::vector<std::size_t> edge(parts + 1);
+    for (std::size_t p = 0; p <= parts; ++p)
+        edge[p] = n * p / parts;
+    constexpr std::size_t digits = 2048;
+    std::vector<std::size_t> at(parts * digits);
+    std::vector<uint64_t> other(n);
+    uint64_t* from = v.data();
+    uint64_t* to = other.data();
+    for (const unsigned shift : {32u, 43u, 54u}) {
+        const auto digit = [shift](uint64_t x) { return static_cast<std::size_t>((x >> shift) & (digits - 1)); };
+        std::fill(at.begin(), at.end(), 0);
+        VtnParallelSlices(parts, [&](std::size_t b, std::size_t e) {
+            for (std::size_t p = b; p < e; ++p) {
+                std::size_t* count = &at[p * digits];
+                for (std::size_t i = edge[p]; i < edge[p + 1]; ++i)
+                    ++count[digit(from[i])];
+            }
+        }, 1);
+        // Where each slice writes each digit: the digits in order, and
+        // within a digit the slices in order.
+        std::size_t running = 0;
+        bool single = false;
+        for (std::size_t d = 0; d < digits; ++d) {
+            const std::size_t start = running;
+            for (std::size_t p = 0; p < parts; ++p) {
+                const std::size_t c = at[p * digits + d];
+                at[p * digits + d] = running;
+                running += c;
+            }
+            single = single || running - start == n;
+        }
+        if (single)
+            continue;
+        VtnParallelSlices(parts, [&](std::size_t b, std::size_t e) {
+            for (std::size_t p = b; p < e; ++p) {
+                std::size_t* place = &at[p * digits];
+                for (std::size_t i = edge[p]; i < edge[p + 1]; ++i)
+                    to[place[digit(from[i])]++] = from[i];
+            }
+        }, 1);
+        std::swap(from, to);
+    }
+    if (from != v.data())
+        v.swap(other);
+}
