@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "core/cloud/GCloud.h"
@@ -13,6 +14,7 @@
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnString.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadQueue.h"
 #include "core/spatial/SpaceOrder.h"
 
@@ -179,6 +181,10 @@ CompareInspectStruct::ComparePoint::~ComparePoint()
 
 void CompareInspectStruct::ComparePoint::Run()
 {
+    if (!m_Job->m_Order.empty()) {
+        RunInSpaceOrder();
+        return;
+    }
     const long count = m_Last - m_First;
     ThermProgress steps(m_SubThermometer, VtnString(""), static_cast<unsigned>(2 * count + 1));
     CompareInspectStruct& job = *m_Job;
@@ -213,6 +219,52 @@ void CompareInspectStruct::ComparePoint::Run()
     }
 }
 
+void CompareInspectStruct::ComparePoint::RunInSpaceOrder()
+{
+    const long count = m_Last - m_First;
+    ThermProgress steps(m_SubThermometer, VtnString(""), static_cast<unsigned>(count + 1));
+    CompareInspectStruct& job = *m_Job;
+    for (long j = m_First; j < m_Last; ++j) {
+        steps.Progress(1, 2);
+        const std::size_t k = static_cast<std::size_t>(j);
+        const unsigned long i = job.m_Order[k];
+        const GPointDouble& p = job.m_Ordered[k];
+        const Nearest nearest = job.FindNearest(p);
+        Match match;
+        const bool used = job.MatchPoint(p, nullptr, nullptr, match, &nearest);
+        if (job.m_Mode == 2) {
+            const float value = used ? match.deviation : NoValue;
+            static_cast<GPointSimpleCol*>(job.m_Working->GetPointPtr(i))->color.SetValue(value);
+            if (used) {
+                m_Min = std::min(m_Min, value);
+                m_Max = std::max(m_Max, value);
+            }
+        } else {
+            job.m_Matches[i] = match;
+        }
+    }
+}
+
+void CompareInspectStruct::OrderPoints()
+{
+    const std::size_t n = m_Working->GetNumber();
+    m_Order.clear();
+    m_Ordered.clear();
+    if (n < 2 || n > std::numeric_limits<uint32_t>::max())
+        return;
+    std::vector<GPointDouble> at(n);
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            at[i] = m_Working->GetPoint(static_cast<unsigned long>(i));
+    });
+    m_Order = SpaceOrder::ZOrder(at.data(), n);
+    m_Ordered.resize(n);
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        for (std::size_t j = b; j < e; ++j)
+            m_Ordered[j] = at[m_Order[j]];
+    });
+}
+
 void CompareInspectStruct::Run(GPolyhedron* result)
 {
     const long n = static_cast<long>(m_Working->GetNumber());
@@ -223,6 +275,14 @@ void CompareInspectStruct::Run(GPolyhedron* result)
     // each would leave the others waiting for the slowest when the machine
     // is shared. The ranges keep point order, and so do the output clouds.
     const long ranges = workers > 1 ? std::max(1L, std::min(4 * workers, n / 4096)) : 1;
+    // Without output clouds the order in which the points are matched does
+    // not show in the result: the whole cloud is taken in space order and
+    // each range is a run of neighbours, whose queries share cells and
+    // triangles (the output clouds follow the points' own order instead).
+    m_Order.clear();
+    m_Ordered.clear();
+    if (!m_Projections && !m_Compensated)
+        OrderPoints();
     VtnThreadQueue queue;
     std::vector<std::unique_ptr<ComparePoint>> tasks;
     auto detachFirst = [&] {
@@ -272,6 +332,10 @@ void CompareInspectStruct::Run(GPolyhedron* result)
             *m_Projections += *tasks[k]->m_Projections;
     }
     tasks.clear();
+    m_Order.clear();
+    m_Order.shrink_to_fit();
+    m_Ordered.clear();
+    m_Ordered.shrink_to_fit();
     if (m_Mode != 1 || !result)
         return;
     // The matches in point order: each reached vertex gets the weighted
