@@ -257,7 +257,11 @@ void CompareInspectStruct::OrderPoints()
         for (std::size_t i = b; i < e; ++i)
             at[i] = m_Working->GetPoint(static_cast<unsigned long>(i));
     });
-    m_Order = SpaceOrder::ZOrder(at.data(), n);
+    // Cells of about a thirtieth of the cloud's extent: each holds a few
+    // hundred points of a dense scan and the reference triangles near them,
+    // which stay in a worker's cache while its points are matched; a finer
+    // order costs more to make than it saves.
+    m_Order = SpaceOrder::CellOrder(at.data(), n, 5);
     m_Ordered.resize(n);
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
         for (std::size_t j = b; j < e; ++j)
