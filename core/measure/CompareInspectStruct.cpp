@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -253,10 +254,16 @@ void CompareInspectStruct::OrderPoints()
     if (n < 2 || n > std::numeric_limits<uint32_t>::max())
         return;
     std::vector<GPointDouble> at(n);
-    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+    auto read = [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i)
             at[i] = m_Working->GetPoint(static_cast<unsigned long>(i));
-    });
+    };
+    // A cloud read from its file reads one point at a time; the tasks then
+    // read the ordered copy only.
+    if (CloudPointRuns::InMemory(*m_Working))
+        VtnParallelSlices(n, read);
+    else
+        read(0, n);
     // Cells of about a thirtieth of the cloud's extent: each holds a few
     // hundred points of a dense scan and the reference triangles near them,
     // which stay in a worker's cache while its points are matched; a finer
