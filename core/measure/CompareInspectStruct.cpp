@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
+#include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -13,6 +15,7 @@
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnString.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadQueue.h"
 #include "core/spatial/SpaceOrder.h"
 
@@ -179,6 +182,10 @@ CompareInspectStruct::ComparePoint::~ComparePoint()
 
 void CompareInspectStruct::ComparePoint::Run()
 {
+    if (!m_Job->m_Order.empty()) {
+        RunInSpaceOrder();
+        return;
+    }
     const long count = m_Last - m_First;
     ThermProgress steps(m_SubThermometer, VtnString(""), static_cast<unsigned>(2 * count + 1));
     CompareInspectStruct& job = *m_Job;
@@ -213,6 +220,62 @@ void CompareInspectStruct::ComparePoint::Run()
     }
 }
 
+void CompareInspectStruct::ComparePoint::RunInSpaceOrder()
+{
+    const long count = m_Last - m_First;
+    ThermProgress steps(m_SubThermometer, VtnString(""), static_cast<unsigned>(count + 1));
+    CompareInspectStruct& job = *m_Job;
+    for (long j = m_First; j < m_Last; ++j) {
+        steps.Progress(1, 2);
+        const std::size_t k = static_cast<std::size_t>(j);
+        const unsigned long i = job.m_Order[k];
+        const GPointDouble& p = job.m_Ordered[k];
+        const Nearest nearest = job.FindNearest(p);
+        Match match;
+        const bool used = job.MatchPoint(p, nullptr, nullptr, match, &nearest);
+        if (job.m_Mode == 2) {
+            const float value = used ? match.deviation : NoValue;
+            static_cast<GPointSimpleCol*>(job.m_Working->GetPointPtr(i))->color.SetValue(value);
+            if (used) {
+                m_Min = std::min(m_Min, value);
+                m_Max = std::max(m_Max, value);
+            }
+        } else {
+            job.m_Matches[i] = match;
+        }
+    }
+}
+
+void CompareInspectStruct::OrderPoints()
+{
+    const std::size_t n = m_Working->GetNumber();
+    m_Order.clear();
+    m_Ordered.clear();
+    if (n < 2 || n > std::numeric_limits<uint32_t>::max())
+        return;
+    std::vector<GPointDouble> at(n);
+    auto read = [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            at[i] = m_Working->GetPoint(static_cast<unsigned long>(i));
+    };
+    // A cloud read from its file reads one point at a time; the tasks then
+    // read the ordered copy only.
+    if (CloudPointRuns::InMemory(*m_Working))
+        VtnParallelSlices(n, read);
+    else
+        read(0, n);
+    // Cells of about a thirtieth of the cloud's extent: each holds a few
+    // hundred points of a dense scan and the reference triangles near them,
+    // which stay in a worker's cache while its points are matched; a finer
+    // order costs more to make than it saves.
+    m_Order = SpaceOrder::CellOrder(at.data(), n, 5);
+    m_Ordered.resize(n);
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        for (std::size_t j = b; j < e; ++j)
+            m_Ordered[j] = at[m_Order[j]];
+    });
+}
+
 void CompareInspectStruct::Run(GPolyhedron* result)
 {
     const long n = static_cast<long>(m_Working->GetNumber());
@@ -223,6 +286,14 @@ void CompareInspectStruct::Run(GPolyhedron* result)
     // each would leave the others waiting for the slowest when the machine
     // is shared. The ranges keep point order, and so do the output clouds.
     const long ranges = workers > 1 ? std::max(1L, std::min(4 * workers, n / 4096)) : 1;
+    // Without output clouds the order in which the points are matched does
+    // not show in the result: the whole cloud is taken in space order and
+    // each range is a run of neighbours, whose queries share cells and
+    // triangles (the output clouds follow the points' own order instead).
+    m_Order.clear();
+    m_Ordered.clear();
+    if (!m_Projections && !m_Compensated)
+        OrderPoints();
     VtnThreadQueue queue;
     std::vector<std::unique_ptr<ComparePoint>> tasks;
     auto detachFirst = [&] {
@@ -272,6 +343,10 @@ void CompareInspectStruct::Run(GPolyhedron* result)
             *m_Projections += *tasks[k]->m_Projections;
     }
     tasks.clear();
+    m_Order.clear();
+    m_Order.shrink_to_fit();
+    m_Ordered.clear();
+    m_Ordered.shrink_to_fit();
     if (m_Mode != 1 || !result)
         return;
     // The matches in point order: each reached vertex gets the weighted

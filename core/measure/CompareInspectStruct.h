@@ -34,6 +34,8 @@ public:
         ComparePoint(CompareInspectStruct* job, const long range[2], float fraction, Thermometer* progress);
         ~ComparePoint() override;
         void Run() override;
+        // The slice as positions of the job's space order (m_Order).
+        void RunInSpaceOrder();
 
         CompareInspectStruct* m_Job;
         long m_First, m_Last;
@@ -86,4 +88,12 @@ public:
     Thermometer* m_Thermometer;
     float m_Min, m_Max;
     std::vector<Match> m_Matches;  // mode 1: one slot per point
+    // When set (no output clouds), the working cloud's point indices in
+    // space order, and their points in that order; the tasks' slices are
+    // then positions in it.
+    std::vector<uint32_t> m_Order;
+    std::vector<GPointDouble> m_Ordered;
+
+private:
+    void OrderPoints();
 };

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
+#include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
 #include "core/measure/CompareInspectStruct.h"
 #include "core/measure/GSurf.h"
@@ -13,6 +15,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
 #include "core/runtime/GPointSimple.h"
 #include "core/runtime/GVertex1.h"
@@ -31,12 +34,25 @@ double CloudExtent(GCloud& cloud)
 {
     const unsigned long n = cloud.GetNumber();
     double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-    for (unsigned long i = 0; i < n; ++i) {
-        const GPointDouble p = cloud.GetPoint(i);
-        const double c[3] = {p.x, p.y, p.z};
+    std::mutex guard;
+    // Minima and maxima do not depend on the order: an in-memory cloud is
+    // read in slices on the workers (one read from its file, in order).
+    auto slice = [&](std::size_t b, std::size_t e) {
+        double l[3] = {1e300, 1e300, 1e300}, h[3] = {-1e300, -1e300, -1e300};
+        for (std::size_t i = b; i < e; ++i) {
+            const GPointDouble p = cloud.GetPoint(static_cast<unsigned long>(i));
+            const double c[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k)
+                l[k] = std::min(l[k], c[k]), h[k] = std::max(h[k], c[k]);
+        }
+        const std::lock_guard<std::mutex> hold(guard);
         for (int k = 0; k < 3; ++k)
-            lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
-    }
+            lo[k] = std::min(lo[k], l[k]), hi[k] = std::max(hi[k], h[k]);
+    };
+    if (CloudPointRuns::InMemory(cloud))
+        VtnParallelSlices(n, slice);
+    else
+        slice(0, n);
     return n ? std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]}) : 0.0;
 }
 
@@ -294,7 +310,13 @@ GComp* GSurf::CompareInspectCloud(GComp* reference, GCloud* measured, float offs
     GCloud* work = measured;
     if (mode == 2) {
         working = std::make_unique<GCloud>(1L);
-        *working += *measured;
+        if (measured->GetType() == 0 && CloudPointRuns::InMemory(*measured) && CloudPointRuns::Bulk(*working))
+            // The same points as the copy below makes, written on the workers.
+            CloudPointRuns::AppendWorld(*working, n, [measured](unsigned long i) {
+                return static_cast<GPointDouble>(measured->GetPoint(i));
+            });
+        else
+            *working += *measured;
         work = working.get();
     }
     ThermProgress steps(progress, VtnString("Computing inspection mapping..."), 13);

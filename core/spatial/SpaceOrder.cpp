@@ -28,22 +28,22 @@ bool Finite(const GPointDouble& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-}  // namespace
-
-std::vector<uint32_t> SpaceOrder::ZOrder(const GPointDouble* points, size_t count)
+// fn(chunk, begin, end) for the chunks of count items, chunk items each,
+// on the workers.
+template <class Fn>
+void EachChunk(size_t count, size_t chunk, const Fn& fn)
 {
-    // Chunks of points, each a slice of the workers' own: the chunk's box,
-    // then its keys and how many fall in each bucket of the keys' top bits,
-    // then its points placed in the buckets in their order.
-    constexpr size_t Chunk = size_t(1) << 17;
-    const size_t chunks = std::max<size_t>(1, (count + Chunk - 1) / Chunk);
-    auto eachChunk = [&](const auto& fn) {
-        VtnParallelSlices(chunks, [&](size_t b, size_t e) {
-            for (size_t c = b; c < e; ++c)
-                fn(c, c * Chunk, std::min(count, (c + 1) * Chunk));
-        }, 1);
-    };
+    VtnParallelSlices(std::max<size_t>(1, (count + chunk - 1) / chunk), [&](size_t b, size_t e) {
+        for (size_t c = b; c < e; ++c)
+            fn(c, c * chunk, std::min(count, (c + 1) * chunk));
+    }, 1);
+}
 
+// The box of the finite points, chunk by chunk through eachChunk, and its
+// largest extent.
+template <class Each>
+double FiniteBox(const GPointDouble* points, size_t chunks, const Each& eachChunk, double lo[3], double hi[3])
+{
     constexpr double inf = std::numeric_limits<double>::infinity();
     std::vector<std::array<double, 6>> boxes(chunks, {inf, inf, inf, -inf, -inf, -inf});
     eachChunk([&](size_t c, size_t b, size_t e) {
@@ -59,16 +59,35 @@ std::vector<uint32_t> SpaceOrder::ZOrder(const GPointDouble* points, size_t coun
             }
         }
     });
-    double lo[3] = {inf, inf, inf}, hi[3] = {-inf, -inf, -inf};
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = inf;
+        hi[a] = -inf;
+    }
     for (const std::array<double, 6>& box : boxes)
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::min(lo[a], box[a]);
             hi[a] = std::max(hi[a], box[a + 3]);
         }
-    // One scale for the three axes keeps the cells cubic.
     double extent = 0.0;
     for (int a = 0; a < 3; ++a)
         extent = std::max(extent, hi[a] - lo[a]);
+    return extent;
+}
+
+}  // namespace
+
+std::vector<uint32_t> SpaceOrder::ZOrder(const GPointDouble* points, size_t count)
+{
+    // Chunks of points, each a slice of the workers' own: the chunk's box,
+    // then its keys and how many fall in each bucket of the keys' top bits,
+    // then its points placed in the buckets in their order.
+    constexpr size_t Chunk = size_t(1) << 17;
+    const size_t chunks = std::max<size_t>(1, (count + Chunk - 1) / Chunk);
+    const auto eachChunk = [&](const auto& fn) { EachChunk(count, Chunk, fn); };
+
+    double lo[3], hi[3];
+    // One scale for the three axes keeps the cells cubic.
+    const double extent = FiniteBox(points, chunks, eachChunk, lo, hi);
     constexpr double Steps = 2097151.0;  // 2^21 - 1
     const double scale = extent > 0.0 && std::isfinite(extent) ? Steps / extent : 0.0;
     auto keyOf = [&](const GPointDouble& p) {
@@ -134,5 +153,54 @@ std::vector<uint32_t> SpaceOrder::ZOrder(const GPointDouble* points, size_t coun
             }
         },
         1);
+    return order;
+}
+
+std::vector<uint32_t> SpaceOrder::CellOrder(const GPointDouble* points, size_t count, int bits)
+{
+    bits = std::clamp(bits, 1, 8);
+    // Chunks of points, each worked on by one worker: the box, then each
+    // point's cell and the count of each cell, then the points placed.
+    constexpr size_t Chunk = size_t(1) << 16;
+    const size_t chunks = std::max<size_t>(1, (count + Chunk - 1) / Chunk);
+    const auto eachChunk = [&](const auto& fn) { EachChunk(count, Chunk, fn); };
+    double lo[3], hi[3];
+    const double extent = FiniteBox(points, chunks, eachChunk, lo, hi);
+    const double steps = static_cast<double>((1u << bits) - 1);
+    const double scale = extent > 0.0 && std::isfinite(extent) ? (steps + 1.0) / extent : 0.0;
+    // The cells along the curve, then one more for the points not finite.
+    const uint32_t cells = (1u << (3 * bits)) + 1;
+    auto cellOf = [&](const GPointDouble& p) -> uint32_t {
+        if (!Finite(p))
+            return cells - 1;
+        const double c[3] = {p.x, p.y, p.z};
+        uint64_t cell[3];
+        for (int a = 0; a < 3; ++a)
+            cell[a] = static_cast<uint64_t>(std::clamp((c[a] - lo[a]) * scale, 0.0, steps));
+        return static_cast<uint32_t>(Spread(cell[0]) << 2 | Spread(cell[1]) << 1 | Spread(cell[2]));
+    };
+    std::vector<uint32_t> cellAt(count);
+    std::vector<uint32_t> counts(chunks * static_cast<size_t>(cells), 0);
+    eachChunk([&](size_t c, size_t b, size_t e) {
+        uint32_t* n = counts.data() + c * cells;
+        for (size_t i = b; i < e; ++i)
+            ++n[cellAt[i] = cellOf(points[i])];
+    });
+    // Each chunk's first place in each cell: cell by cell, the chunks in
+    // order, so that a cell's points keep theirs.
+    size_t sum = 0;
+    for (uint32_t k = 0; k < cells; ++k)
+        for (size_t c = 0; c < chunks; ++c) {
+            uint32_t& n = counts[c * cells + k];
+            const uint32_t here = n;
+            n = static_cast<uint32_t>(sum);
+            sum += here;
+        }
+    std::vector<uint32_t> order(count);
+    eachChunk([&](size_t c, size_t b, size_t e) {
+        uint32_t* at = counts.data() + c * cells;
+        for (size_t i = b; i < e; ++i)
+            order[at[cellAt[i]]++] = static_cast<uint32_t>(i);
+    });
     return order;
 }

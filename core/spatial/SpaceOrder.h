@@ -19,4 +19,11 @@ public:
     // one cell keep their order, and points with a coordinate that is not
     // finite come last, in their order.
     static std::vector<uint32_t> ZOrder(const GPointDouble* points, size_t count);
+
+    // A coarser order, cheaper to make: the positions grouped by their cell
+    // on a grid of 2^bits cells per axis (bits from 1 to 8) over the finite
+    // points' box, the cells along the Z-order curve and the points of one
+    // cell in their order; points with a coordinate that is not finite come
+    // last, in their order. Made on the workers for many points.
+    static std::vector<uint32_t> CellOrder(const GPointDouble* points, size_t count, int bits);
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -63,6 +64,18 @@ double TriangleDistance(const GPointDouble& p, const GPointDouble& a, const GPoi
     return std::min({seg(a, b), seg(b, c), seg(c, a)});
 }
 
+// Points in random directions from the origin at 50 +- spread.
+void SpherePoints(GCloud& cloud, int count, double spread, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> off(-spread, spread), u(0, 1);
+    for (int k = 0; k < count; ++k) {
+        GVector3 d(u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5);
+        d.SetNormed();
+        cloud.AddPointInMemory(GPointDouble(0, 0, 0) + d * (50 + off(rng)));
+    }
+}
+
 struct Workers {
     unsigned before = VtnThreadFunc::GetNbParallel();
     ~Workers() { VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before)); }
@@ -74,14 +87,8 @@ TEST(GSurfCompareInspect, DeviationsAreTheDistancesOnAnyWorkerCount)
 {
     topotest::Mesh sphere;
     Sphere(sphere, 50, 40, 80);
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<double> off(-0.5, 0.5), u(0, 1);
     GCloud measured;
-    for (int k = 0; k < 5000; ++k) {
-        GVector3 d(u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5);
-        d.SetNormed();
-        measured.AddPointInMemory(GPointDouble(0, 0, 0) + d * (50 + off(rng)));
-    }
+    SpherePoints(measured, 5000, 0.5, 1);
     Workers keep;
     std::vector<std::vector<float>> runs;
     std::vector<std::vector<float>> vertexRuns;
@@ -123,6 +130,54 @@ TEST(GSurfCompareInspect, DeviationsAreTheDistancesOnAnyWorkerCount)
         for (GTriangle1* t : sphere.t)
             best = std::min(best, TriangleDistance(p, *t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2]));
         EXPECT_NEAR(std::fabs(runs[0][i]), best, 1e-5) << i;
+    }
+}
+
+// Without output clouds the points are matched in space order rather than
+// their own: the values, the ranges and the reference's vertex values
+// must be those of a run with output clouds, on one worker and on several
+// (enough points for several ranges), also for points beyond the maximum
+// distance and with a probe offset.
+TEST(GSurfCompareInspect, ValuesDoNotDependOnTheOutputClouds)
+{
+    topotest::Mesh sphere;
+    Sphere(sphere, 50, 30, 60);
+    GCloud measured;
+    SpherePoints(measured, 40000, 1.5, 3);
+    Workers keep;
+    for (unsigned workers : {1u, 8u}) {
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
+        for (long mode : {1L, 2L}) {
+            std::vector<float> values[2];
+            float range[2][2];
+            for (int clouds = 0; clouds < 2; ++clouds) {
+                GCloud projections(1), compensated(1);
+                std::unique_ptr<GComp> r(GSurf::CompareInspect(sphere.poly, &measured, 0.25f, 1.0f, 0, mode, nullptr,
+                                                               nullptr, clouds ? &projections : nullptr,
+                                                               clouds ? &compensated : nullptr, 0));
+                ASSERT_NE(r, nullptr);
+                if (auto* out = dynamic_cast<GCloud*>(r.get())) {
+                    for (unsigned long i = 0; i < out->GetNumber(); ++i)
+                        values[clouds].push_back(out->GetPoint(i).color.GetValueF());
+                    out->GetGradientRange(range[clouds][0], range[clouds][1]);
+                } else {
+                    auto* mesh = dynamic_cast<GPolyhedron*>(r.get());
+                    ASSERT_NE(mesh, nullptr);
+                    for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i)
+                        values[clouds].push_back(mesh->m_Vertices.GetAt(i)->color.GetValueF());
+                    range[clouds][0] = mesh->m_GradientMin;
+                    range[clouds][1] = mesh->m_GradientMax;
+                }
+            }
+            const char* what = mode == 1 ? "mode 1" : "mode 2";
+            EXPECT_EQ(values[0], values[1]) << what << ", " << workers << " workers";
+            EXPECT_EQ(range[0][0], range[1][0]) << what;
+            EXPECT_EQ(range[0][1], range[1][1]) << what;
+            if (mode == 2) {
+                // Some points lie beyond the maximum distance, others within.
+                EXPECT_GT(std::count(values[0].begin(), values[0].end(), 2e37f), 1000) << workers;
+            }
+        }
     }
 }
 
