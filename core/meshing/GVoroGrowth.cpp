@@ -204,11 +204,17 @@ uint64_t GVoroGrowth::EdgeSet::Key(const GVoroPoint* a, const GVoroPoint* b)
 std::size_t GVoroGrowth::EdgeSet::Find(uint64_t key) const
 {
     const std::size_t mask = m_Slots.size() - 1;
-    for (std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 24);; ++h) {
+    for (std::size_t h = Home(key);; ++h) {
         const uint64_t s = m_Slots[h & mask];
         if (s == key || s == Empty)
             return h & mask;
     }
+}
+
+void GVoroGrowth::EdgeSet::Ahead(const GVoroPoint* a, const GVoroPoint* b) const
+{
+    if (!m_Slots.empty())
+        __builtin_prefetch(&m_Slots[Home(Key(a, b)) & (m_Slots.size() - 1)], 1);
 }
 
 void GVoroGrowth::EdgeSet::Reserve(std::size_t count)
@@ -944,6 +950,15 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
 {
     std::vector<GVoroCandidate>& made = m_MadeBuf;
     made.clear();
+    // The edge set's slots of the whole fan asked for at once: each
+    // lookup below would otherwise wait for its own.
+    for (const GVoroCandidate& c : fan) {
+        if (HasTriangle(c))
+            continue;
+        const TurnedFace turned = TurnFace(c.cell, c.face);
+        for (int k = 0; k < 3; ++k)
+            m_Edges.Ahead(turned.p[k], turned.p[(k + 1) % 3]);
+    }
     for (const GVoroCandidate& c : fan) {
         if (HasTriangle(c))
             continue;

@@ -113,12 +113,16 @@ private:
         // Room for about count pairs without a rebuild.
         void Reserve(std::size_t count);
         bool Contains(const GVoroPoint* a, const GVoroPoint* b) const;
+        // Asks for the slot where the pair's probe starts (the table spans
+        // tens of megabytes: a lookup is a miss).
+        void Ahead(const GVoroPoint* a, const GVoroPoint* b) const;
         void Insert(const GVoroPoint* a, const GVoroPoint* b);
         void Erase(const GVoroPoint* a, const GVoroPoint* b);
 
     private:
         static constexpr uint64_t Empty = 0, Tombstone = ~uint64_t{0};
         static uint64_t Key(const GVoroPoint* a, const GVoroPoint* b);
+        static std::size_t Home(uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 24); }
         std::size_t Find(uint64_t key) const;
         void Rebuild(std::size_t size);
         WorkArray<uint64_t> m_Slots;
