@@ -109,12 +109,12 @@ struct GVoroGrowth::StepState {
     GVoroPoint* j = nullptr;
     // The double null threshold, read once a step for the circles.
     double nullThreshold = Util1::NullThresholdGet();
-    bool Touched(const GVoroPoint* p) const { return (p->m_Growth >> 1) == stamp; }
+    bool Touched(const GVoroPoint* p) const { return (p->m_Growth >> 2) == stamp; }
     // Inline: the collection calls it twice for every candidate.
     [[gnu::always_inline]] void Touch(GVoroPoint* p)
     {
-        if ((p->m_Growth >> 1) != stamp) {
-            p->m_Growth = (stamp << 1) | (p->m_Growth & 1u);
+        if ((p->m_Growth >> 2) != stamp) {
+            p->m_Growth = (stamp << 2) | (p->m_Growth & 3u);
             touched.push_back(p);
         }
     }
@@ -299,7 +299,15 @@ void GVoroGrowth::MarkSurrounded(GVoroPoint* p)
 {
     const GVoroFront* f = Front(p);
     const bool surrounded = f->ringNode && f->borderCount == 0;
-    p->m_Growth = (p->m_Growth & ~1u) | (surrounded ? 1u : 0u);
+    // Settled: one border node, and it is the ring node (border counts are
+    // exact, so no other border node of the point exists).
+    const bool settled = f->borderCount == 1 && f->ringNode && !f->ringNode->m_Ring->IsTriangle();
+    p->m_Growth = (p->m_Growth & ~3u) | (surrounded ? 1u : 0u) | (settled ? 2u : 0u);
+}
+
+bool GVoroGrowth::RingNodeSettled(const GVoroPoint* p)
+{
+    return (p->m_Growth & 2u) != 0;
 }
 
 void GVoroGrowth::MarkInactive(GVoroPoint* p)

@@ -70,12 +70,13 @@ public:
     GContNode* Read(GVoroPoint* p, long& count) override;
     void Update(GVoroPoint* p, GContNode* node, long delta) override;
     void MarkInactive(GVoroPoint* p) override;
+    bool RingNodeSettled(const GVoroPoint* p) override;
 
     // Whether p has a node on the map and no border left (triangles all
     // round it).
     static bool Surrounded(const GVoroPoint* p);
-    // Brings p's surrounded bit up to date after its record's node or
-    // border count changed.
+    // Brings p's surrounded and settled bits up to date after its record's
+    // node or border count changed.
     static void MarkSurrounded(GVoroPoint* p);
     // Frees what a record holds (star, cone, saved fan).
     static void FreeRecord(GVoroFront* f);
