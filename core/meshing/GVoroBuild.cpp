@@ -195,6 +195,8 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
             p->m_WorkPtr = f;
             keys[i] = {f->normalWeight, static_cast<uint32_t>(i), smallest[i] <= sizeLimit2};
         }
+        // Not kept through the growth (40 MB at 5 million points).
+        std::vector<GVoroPoint*>().swap(byAddress);
         growth.StartStarsAhead(points);
         // Seeds: points whose smallest cell fits the size limit first, then
         // the strongest normal evidence, then by coordinates. The last key
