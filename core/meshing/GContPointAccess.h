@@ -15,4 +15,12 @@ public:
     virtual void Update(GVoroPoint* p, GContNode* node, long delta) = 0;
     // The point can no longer grow (its border walk found a broken link).
     virtual void MarkInactive(GVoroPoint* p) = 0;
+    // Whether the point's ring node is known, without reading it, to be its
+    // one border node: giving it that node again would change nothing.
+    // False when not known.
+    virtual bool RingNodeSettled(const GVoroPoint* p)
+    {
+        (void)p;
+        return false;
+    }
 };

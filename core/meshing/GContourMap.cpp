@@ -225,9 +225,14 @@ long GContour::AttachTriangle(GContNode* t, GContNode* b, GContPointAccess& acce
         d->m_Prev = b;
         beforeD->m_Next = c;
         c->m_Prev = beforeD;
+        // Each moved node becomes its point's ring node; for a point with
+        // that one border node, already its ring node, nothing changes, and
+        // its growing record is not read (on a large front the moved part
+        // is most often the long one).
         for (GContNode* k : moved) {
             k->m_Ring = cut;
-            access.Update(k->m_Point, k, 0);
+            if (!access.RingNodeSettled(k->m_Point))
+                access.Update(k->m_Point, k, 0);
         }
         cut->m_First = d;
         cut->m_Count = static_cast<long>(moved.size());

@@ -28,6 +28,7 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnWorkerRelease.h"
 
@@ -165,8 +166,12 @@ private:
 // Whether some edge carries more than two triangles, or two the same way:
 // every edge of the mesh in one table, open addressing, with no allocation
 // an edge (nearly every mesh has no such edge, and the map of the repair
-// below then took most of the step).
-bool AnyOverUsedEdge(const GPolyhedron& mesh)
+// below then took most of the step). On a large mesh the edges are split
+// into parts by a hash of their ends, each part a table of its own on a
+// worker (each part reads every triangle but writes only its share of the
+// edges: the table's misses were the cost); the answer is the same.
+bool AnyOverUsedEdgeIn(const GPolyhedron& mesh, std::size_t part, std::size_t parts,
+                       const std::atomic<bool>& found)
 {
     // A slot holds the edge's ends in address order, the lower with the
     // count of its uses in its low bits, the higher with whether the last
@@ -177,16 +182,20 @@ bool AnyOverUsedEdge(const GPolyhedron& mesh)
     };
     const unsigned long n = mesh.m_Triangles.GetCount();
     std::size_t size = 1024;
-    while (size < 3 * static_cast<std::size_t>(n))
+    while (size < 3 * static_cast<std::size_t>(n) / parts)
         size *= 2;
     std::vector<Slot> slots(size, Slot{0, 0});
     const std::size_t mask = size - 1;
     for (unsigned long i = 0; i < n; ++i) {
+        if ((i & 4095) == 0 && found.load(std::memory_order_relaxed))
+            return true;
         const GTriangle1* t = mesh.m_Triangles[i];
         for (int k = 0; k < 3; ++k) {
             const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(t->m_Vertex[k]);
             const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(t->m_Vertex[(k + 1) % 3]);
             const std::uintptr_t a = std::min(from, to), b = std::max(from, to);
+            if (parts > 1 && ((a ^ (b >> 3)) * 0xD6E8FEB86659FD93ull >> 32) % parts != part)
+                continue;
             const std::uintptr_t fromLow = from == a ? 1 : 0;
             for (std::size_t h = ((a * 0x9E3779B97F4A7C15ull) ^ b) * 0xC2B2AE3D27D4EB4Full >> 20;; ++h) {
                 Slot& s = slots[h & mask];
@@ -205,6 +214,32 @@ bool AnyOverUsedEdge(const GPolyhedron& mesh)
         }
     }
     return false;
+}
+
+bool AnyOverUsedEdge(const GPolyhedron& mesh)
+{
+    const unsigned long n = mesh.m_Triangles.GetCount();
+    const std::size_t parts =
+        n >= 262144 && VtnThreadFunc::SubmitGain() ? std::min<std::size_t>(16, VtnThreadFunc::GetNbParallel() + 1) : 1;
+    std::atomic<bool> found{false};
+    VtnParallelSlices(
+        parts,
+        [&](std::size_t b, std::size_t e) {
+            for (std::size_t part = b; part < e; ++part) {
+                bool any;
+                try {
+                    any = AnyOverUsedEdgeIn(mesh, part, parts, found);
+                } catch (const std::bad_alloc&) {
+                    // No room for the part's table: the repair's own
+                    // count looks at every edge instead.
+                    any = true;
+                }
+                if (any)
+                    found.store(true, std::memory_order_relaxed);
+            }
+        },
+        1);
+    return found.load();
 }
 
 // Where an edge carries more than two triangles, or two the same way, only

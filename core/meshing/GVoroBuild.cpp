@@ -3,6 +3,7 @@
 // of decreasing strictness.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/runtime/GSolidAngle.h"
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnThreadPool.h"
 
@@ -173,10 +175,21 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
         };
         std::vector<SeedKey> keys(points.size());
         constexpr std::size_t Ahead = 8;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            if (i + Ahead < points.size())
-                __builtin_prefetch(points[i + Ahead]);
-            GVoroPoint* p = points[i];
+        // The records are made in the order of the points' addresses, that
+        // is the order the points were inserted in, which follows the cloud's
+        // octree: the growth, spreading over the surface, then finds the
+        // records of neighbouring points near one another (in the cells'
+        // order they lay anywhere in the store, and the ring and growing-set
+        // work waited on a miss for nearly every record it read). A record's
+        // place changes nothing else. (Each point's index word holds its
+        // place in points.)
+        std::vector<GVoroPoint*> byAddress(points);
+        VtnParallelSort(byAddress, std::less<const GVoroPoint*>());
+        for (std::size_t at = 0; at < byAddress.size(); ++at) {
+            if (at + Ahead < byAddress.size())
+                __builtin_prefetch(byAddress[at + Ahead]);
+            GVoroPoint* p = byAddress[at];
+            const std::size_t i = p->m_Index;
             GVoroCell* start = static_cast<GVoroCell*>(p->m_WorkPtr);
             GVoroFront* f = new (fronts.New(true)) GVoroFront{};
             f->startCell = start;
@@ -185,6 +198,8 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
             p->m_WorkPtr = f;
             keys[i] = {f->normalWeight, static_cast<uint32_t>(i), smallest[i] <= sizeLimit2};
         }
+        // Not kept through the growth (40 MB at 5 million points).
+        std::vector<GVoroPoint*>().swap(byAddress);
         growth.StartStarsAhead(points);
         // Seeds: points whose smallest cell fits the size limit first, then
         // the strongest normal evidence, then by coordinates. The last key

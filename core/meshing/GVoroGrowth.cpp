@@ -109,12 +109,12 @@ struct GVoroGrowth::StepState {
     GVoroPoint* j = nullptr;
     // The double null threshold, read once a step for the circles.
     double nullThreshold = Util1::NullThresholdGet();
-    bool Touched(const GVoroPoint* p) const { return (p->m_Growth >> 1) == stamp; }
+    bool Touched(const GVoroPoint* p) const { return (p->m_Growth >> 2) == stamp; }
     // Inline: the collection calls it twice for every candidate.
     [[gnu::always_inline]] void Touch(GVoroPoint* p)
     {
-        if ((p->m_Growth >> 1) != stamp) {
-            p->m_Growth = (stamp << 1) | (p->m_Growth & 1u);
+        if ((p->m_Growth >> 2) != stamp) {
+            p->m_Growth = (stamp << 2) | (p->m_Growth & 3u);
             touched.push_back(p);
         }
     }
@@ -204,11 +204,17 @@ uint64_t GVoroGrowth::EdgeSet::Key(const GVoroPoint* a, const GVoroPoint* b)
 std::size_t GVoroGrowth::EdgeSet::Find(uint64_t key) const
 {
     const std::size_t mask = m_Slots.size() - 1;
-    for (std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 24);; ++h) {
+    for (std::size_t h = Home(key);; ++h) {
         const uint64_t s = m_Slots[h & mask];
         if (s == key || s == Empty)
             return h & mask;
     }
+}
+
+void GVoroGrowth::EdgeSet::Ahead(const GVoroPoint* a, const GVoroPoint* b) const
+{
+    if (!m_Slots.empty())
+        __builtin_prefetch(&m_Slots[Home(Key(a, b)) & (m_Slots.size() - 1)], 1);
 }
 
 void GVoroGrowth::EdgeSet::Reserve(std::size_t count)
@@ -293,7 +299,15 @@ void GVoroGrowth::MarkSurrounded(GVoroPoint* p)
 {
     const GVoroFront* f = Front(p);
     const bool surrounded = f->ringNode && f->borderCount == 0;
-    p->m_Growth = (p->m_Growth & ~1u) | (surrounded ? 1u : 0u);
+    // Settled: one border node, and it is the ring node (border counts are
+    // exact, so no other border node of the point exists).
+    const bool settled = f->borderCount == 1 && f->ringNode && !f->ringNode->m_Ring->IsTriangle();
+    p->m_Growth = (p->m_Growth & ~3u) | (surrounded ? 1u : 0u) | (settled ? 2u : 0u);
+}
+
+bool GVoroGrowth::RingNodeSettled(const GVoroPoint* p)
+{
+    return (p->m_Growth & 2u) != 0;
 }
 
 void GVoroGrowth::MarkInactive(GVoroPoint* p)
@@ -952,6 +966,15 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
 {
     std::vector<GVoroCandidate>& made = m_MadeBuf;
     made.clear();
+    // The edge set's slots of the whole fan asked for at once: each
+    // lookup below would otherwise wait for its own.
+    for (const GVoroCandidate& c : fan) {
+        if (HasTriangle(c))
+            continue;
+        const TurnedFace turned = TurnFace(c.cell, c.face);
+        for (int k = 0; k < 3; ++k)
+            m_Edges.Ahead(turned.p[k], turned.p[(k + 1) % 3]);
+    }
     for (const GVoroCandidate& c : fan) {
         if (HasTriangle(c))
             continue;

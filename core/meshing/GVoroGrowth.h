@@ -74,12 +74,13 @@ public:
     GContNode* Read(GVoroPoint* p, long& count) override;
     void Update(GVoroPoint* p, GContNode* node, long delta) override;
     void MarkInactive(GVoroPoint* p) override;
+    bool RingNodeSettled(const GVoroPoint* p) override;
 
     // Whether p has a node on the map and no border left (triangles all
     // round it).
     static bool Surrounded(const GVoroPoint* p);
-    // Brings p's surrounded bit up to date after its record's node or
-    // border count changed.
+    // Brings p's surrounded and settled bits up to date after its record's
+    // node or border count changed.
     static void MarkSurrounded(GVoroPoint* p);
     // Frees what a record holds (star, cone, saved fan).
     static void FreeRecord(GVoroFront* f);
@@ -117,12 +118,16 @@ private:
         // Room for about count pairs without a rebuild.
         void Reserve(std::size_t count);
         bool Contains(const GVoroPoint* a, const GVoroPoint* b) const;
+        // Asks for the slot where the pair's probe starts (the table spans
+        // tens of megabytes: a lookup is a miss).
+        void Ahead(const GVoroPoint* a, const GVoroPoint* b) const;
         void Insert(const GVoroPoint* a, const GVoroPoint* b);
         void Erase(const GVoroPoint* a, const GVoroPoint* b);
 
     private:
         static constexpr uint64_t Empty = 0, Tombstone = ~uint64_t{0};
         static uint64_t Key(const GVoroPoint* a, const GVoroPoint* b);
+        static std::size_t Home(uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 24); }
         std::size_t Find(uint64_t key) const;
         void Rebuild(std::size_t size);
         WorkArray<uint64_t> m_Slots;

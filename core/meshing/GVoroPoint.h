@@ -37,9 +37,11 @@ public:
 
     int32_t m_Use;
     // Triangle building's word, 0 outside it: bit 0 is set while triangles
-    // surround the point, the bits above hold the stamp of the growth step
-    // that last touched it. A step reads the point's coordinates anyway, so
-    // asking these here spares a miss on the point's growing record.
+    // surround the point, bit 1 while its ring node is its one border node,
+    // the bits above hold the stamp of the growth step that last touched it
+    // (2^30 steps, some 4 a point on real clouds).
+    // A step reads the point's coordinates anyway, so asking these here
+    // spares a miss on the point's growing record.
     uint32_t m_Growth;
     GVector3 m_Normal;
     GVoroCell* m_Cell;

@@ -13,6 +13,8 @@
 #include "core/meshing/GContNode.h"
 #include "core/meshing/GContPointAccess.h"
 #include "core/meshing/GContTri.h"
+#include "core/meshing/GVoroFront.h"
+#include "core/meshing/GVoroGrowth.h"
 #include "core/meshing/GVoroPoint.h"
 #include "core/meshing/GVoroTriSet.h"
 #include "core/polyline/GMultiLine.h"
@@ -265,6 +267,58 @@ TEST(GContour, ClosingAnAnnulusCutsItsBorderInTwoAndRemovalsJoinAndCutItAgain)
     auto rest = Assemble(set);
     EXPECT_EQ(rest->m_Triangles.GetCount(), 4u);
     EXPECT_EQ(rest->BadIntegrity(nullptr, text, nullptr, 1), 0) << text;
+}
+
+// The growth marks on each point whether its ring node is its one border
+// node, and a ring cut gives its moved nodes only to the unmarked points:
+// through the annulus's closing cut and removals that pinch a point, join
+// its two rings and cut them again, the mark and the map agree at every step.
+TEST(GVoroGrowth, ThePointsMarkedSettledHaveTheirOneBorderNodeAsRingNode)
+{
+    Points p({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
+    enum { O0, O1, O2, O3, I0, I1, I2, I3 };
+    const int tris[8][4] = {{O0, O1, I1, 0}, {O0, I1, I0, 0}, {O1, I2, I1, 2}, {O1, O2, I2, 2},
+                            {O2, I3, I2, 2}, {O2, O3, I3, 2}, {O3, I0, I3, 2}, {O3, O0, I0, 2}};
+    std::unique_ptr<GVoroFront[]> records(new GVoroFront[8]());
+    for (int k = 0; k < 8; ++k)
+        p[k]->m_WorkPtr = &records[k];
+    GVoroTriSet set;
+    GVoroGrowth growth(set, 1e38);
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::map<GVoroPoint*, long> border;
+        for (unsigned long i = 0; i < set.m_Holes.GetCount(); ++i) {
+            GContNode* n = set.m_Holes[i]->GetFirst();
+            for (long k = 0; k < set.m_Holes[i]->GetSize(); ++k, n = n->m_Next)
+                ++border[n->m_Point];
+        }
+        for (int k = 0; k < 8; ++k) {
+            long count = 0;
+            GContNode* node = growth.Read(p[k], count);
+            EXPECT_EQ(count, border[p[k]]) << k;
+            if (count > 0) {
+                ASSERT_NE(node, nullptr) << k;
+                EXPECT_EQ(node->m_Point, p[k]) << k;
+            }
+            EXPECT_EQ(growth.RingNodeSettled(p[k]), count == 1 && !node->m_Ring->IsTriangle()) << k;
+        }
+    };
+    std::vector<GContTri*> t;
+    for (const auto& q : tris) {
+        t.push_back(GContour::AddTriangle(p[q[0]], p[q[1]], p[q[2]], q[3], growth, set));
+        ASSERT_NE(t.back(), nullptr) << q[0] << q[1] << q[2];
+        check("add");
+    }
+    ASSERT_EQ(set.m_Holes.GetCount(), 2u);
+    EXPECT_EQ(GContour::RemoveTriangle(t[0], growth, set, nullptr), 1);
+    check("pinch at I1");
+    EXPECT_EQ(GContour::RemoveTriangle(t[1], growth, set, nullptr), 0);
+    ASSERT_EQ(set.m_Holes.GetCount(), 1u);
+    check("rings joined");
+    EXPECT_EQ(GContour::RemoveTriangle(t[4], growth, set, nullptr), 1);
+    EXPECT_EQ(GContour::RemoveTriangle(t[5], growth, set, nullptr), 0);
+    EXPECT_EQ(set.m_Holes.GetCount(), 2u);
+    check("cut again");
 }
 
 TEST(GPolyhedronFromRings, FoldedPairKeepsTheEarlierTriangleAlone)
