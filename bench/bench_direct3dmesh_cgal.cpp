@@ -201,30 +201,7 @@ long NonManifoldEdges(const GPolyhedron& m)
 // of each triangle's smallest, in degrees.
 void Quality(const GPolyhedron& m, long& loops, long& integrity, double& minAngle, double& meanMin)
 {
-    std::map<std::pair<const void*, const void*>, int> directed;
-    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i) {
-        const GTriangle1* t = m.m_Triangles[i];
-        for (int k = 0; k < 3; ++k)
-            ++directed[{t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]}];
-    }
-    std::map<const void*, const void*> parent;
-    auto find = [&](const void* v) {
-        while (parent[v] != v)
-            v = parent[v] = parent[parent[v]];
-        return v;
-    };
-    for (const auto& [e, n] : directed) {
-        if (directed.count({e.second, e.first}))
-            continue;
-        for (const void* v : {e.first, e.second})
-            if (!parent.count(v))
-                parent[v] = v;
-        parent[find(e.first)] = find(e.second);
-    }
-    loops = 0;
-    for (const auto& [v, p] : parent)
-        if (v == p)
-            ++loops;
+    loops = topotest::BorderComponents(m);
     integrity = m.BadIntegrity(nullptr, nullptr, nullptr, 0);
     minAngle = 180;
     double sum = 0;

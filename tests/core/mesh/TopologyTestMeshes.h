@@ -42,6 +42,37 @@ inline unsigned long long Fingerprint(const GPolyhedron& mesh)
     return h;
 }
 
+// Border loops as connected sets of the edges used once: loops touching at a
+// vertex count once (the count the 3D meshing benchmark and tests compare
+// with the advancing front's).
+inline long BorderComponents(const GPolyhedron& mesh)
+{
+    std::map<std::pair<const void*, const void*>, int> directed;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k)
+            ++directed[{t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]}];
+    }
+    std::map<const void*, const void*> parent;
+    auto find = [&](const void* v) {
+        while (parent[v] != v)
+            v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    for (const auto& [e, n] : directed) {
+        if (directed.count({e.second, e.first}))
+            continue;
+        for (const void* v : {e.first, e.second})
+            if (!parent.count(v))
+                parent[v] = v;
+        parent[find(e.first)] = find(e.second);
+    }
+    long roots = 0;
+    for (const auto& [v, p] : parent)
+        roots += v == p;
+    return roots;
+}
+
 inline void Build(Mesh& m, const std::vector<std::array<double, 3>>& points, const std::vector<Tri>& tris)
 {
     m.poly = new GPolyhedron;

@@ -106,36 +106,6 @@ long BorderLoops(const GPolyhedron& m)
     return n;
 }
 
-// Border loops as the benchmark counts them: connected sets of border
-// edges (loops touching at a vertex count once).
-long BorderComponents(const GPolyhedron& m)
-{
-    std::map<std::pair<const void*, const void*>, int> directed;
-    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i) {
-        const GTriangle1* t = m.m_Triangles[i];
-        for (int k = 0; k < 3; ++k)
-            ++directed[{t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]}];
-    }
-    std::map<const void*, const void*> parent;
-    auto find = [&](const void* v) {
-        while (parent[v] != v)
-            v = parent[v] = parent[parent[v]];
-        return v;
-    };
-    for (const auto& [e, n] : directed) {
-        if (directed.count({e.second, e.first}))
-            continue;
-        for (const void* v : {e.first, e.second})
-            if (!parent.count(v))
-                parent[v] = v;
-        parent[find(e.first)] = find(e.second);
-    }
-    long roots = 0;
-    for (const auto& [v, p] : parent)
-        roots += v == p;
-    return roots;
-}
-
 // A sound, consistently oriented 2-manifold: integrity, and every edge used
 // once or twice in opposite directions.
 void ExpectOrientedManifold(const GPolyhedron& m)
@@ -843,6 +813,6 @@ TEST(Direct3DMesh, OniLeavesAtMostOneBorderLoopMoreThanTheAdvancingFront)
     ASSERT_NE(mesh, nullptr);
     ExpectOrientedManifold(*mesh);
     const long advancingFront = 4;
-    EXPECT_LE(BorderComponents(*mesh), advancingFront + 1);
+    EXPECT_LE(topotest::BorderComponents(*mesh), advancingFront + 1);
     EXPECT_EQ(mesh->m_Vertices.GetCount(), pts.size());
 }
