@@ -180,6 +180,10 @@ private:
     double m_Radius2Bound;
     VoroRunContext m_Context;
     int32_t m_PointMark = 0;
+    // The point the last insertion added, a walk start near the next one.
+    // Read only while the locator holds points: it is set with each point
+    // the locator takes, and the insertions never drop a point.
+    GVoroPoint* m_LastInserted = nullptr;
 
     static std::atomic<unsigned long long> s_Walks, s_Steps, s_Fallbacks;
 };

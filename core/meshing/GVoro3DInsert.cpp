@@ -143,11 +143,12 @@ GVoroCell* GVoro3D::Locate(const GPointDouble& p, double tolerance, double spaci
             return q->m_Cell;
         }
         // The locator's descent can end far from p (the refusals above keep
-        // its answer); the walk starts at the nearest stored point, which
-        // makes a shorter walk to the same cell.
-        GVoroPoint* from = m_Locator.Closest(p, q);
-        if (!from->m_Cell)
-            from = q;
+        // its answer); the last point inserted, the previous candidate's
+        // neighbour as a rule, is often nearer.
+        GVoroPoint* from = q;
+        if (m_LastInserted && m_LastInserted->m_Cell &&
+            (!q->m_Cell || (*m_LastInserted - p).SquareNorm() < d2))
+            from = m_LastInserted;
         if (from->m_Cell)
             start = from->m_Cell;
     }
@@ -258,6 +259,7 @@ long GVoro3D::OfferPoint(const GPointDouble& p, double minFace2, double toleranc
         return Deferred;
     }
     m_Locator.Insert(np);
+    m_LastInserted = np;
     GVoroPoint::ReleaseUse(np);
     return Inserted;
 }
