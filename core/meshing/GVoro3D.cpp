@@ -164,10 +164,13 @@ GVoroCell* GVoro3D::NewCell()
         m_Reuse.pop_back();
     } else {
         // Fresh memory costs a page fault at its first touch, about as much
-        // as inserting the point: a worker touches the next pages while the
-        // insertions fill this one.
-        if (m_Store.GetCount() % m_Store.GetPerPage() == 0)
-            m_Store.ReadyAhead(m_Store.GetPerPage());
+        // as inserting the point: a worker touches the next page while the
+        // insertions fill the second half of this one. (Asked for at the
+        // page's start, it was the page about to be filled, and the
+        // insertions waited for the worker's writes.)
+        const unsigned long perPage = m_Store.GetPerPage();
+        if (m_Store.GetCount() % perPage == perPage / 2)
+            m_Store.ReadyAhead(perPage);
         // Not cleared here: the cell is value-initialised below.
         void* place = m_Store.New(false);
         if (!place)

@@ -50,9 +50,11 @@ void GVoroLocator::Release()
 
 int32_t GVoroLocator::NewNode(double cx, double cy, double cz, double half)
 {
-    // A worker touches the next pages' fresh memory ahead of the nodes.
-    if (m_Nodes.GetCount() % m_Nodes.GetPerPage() == 0)
-        m_Nodes.ReadyAhead(m_Nodes.GetPerPage());
+    // A worker touches the next page's fresh memory while the nodes fill
+    // the second half of this one (see GVoro3D::NewCell).
+    const unsigned long perPage = m_Nodes.GetPerPage();
+    if (m_Nodes.GetCount() % perPage == perPage / 2)
+        m_Nodes.ReadyAhead(perPage);
     Node* n = static_cast<Node*>(m_Nodes.New(true));
     if (!n)
         throw E_NotEnoughMemory();
