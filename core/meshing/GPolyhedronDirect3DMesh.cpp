@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,7 +19,6 @@
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/meshing/CloudFileGuard.h"
 #include "core/meshing/Direct3DMeshSettings.h"
-#include "core/meshing/GContTri.h"
 #include "core/meshing/GVoro3D.h"
 #include "core/meshing/GVoroTriSet.h"
 #include "core/meshing/VoroRunContext.h"
@@ -163,34 +161,6 @@ private:
     Chunk* m_Head;
     std::size_t m_At = 0, m_Taken = 0, m_Seen = 0;
     bool m_Submitted = false;
-};
-
-// The pools that the triangle building and the mesh assembly draw from by
-// the thousand, readied for a surface of the given number of points (about
-// two triangles a point): a worker faults their fresh pages while the
-// growth runs, where the growth and the assembly took those page faults one
-// after another (on a small scan some twentieth of the run on 8 workers).
-// What no element took is given back at the end. Only for small runs: a
-// large one would hold the mesh's memory beside the cells' all through the
-// growth, and its faults are a small share of its time.
-struct SurfacePoolsAhead {
-    static constexpr unsigned long MostPoints = 1ul << 18;
-    explicit SurfacePoolsAhead(unsigned long points)
-    {
-        if (points > MostPoints)
-            return;
-        GContTri::GetBlockPool().Prefault(2 * points);
-        GVertex1::GetBlockPool().Prefault(points);
-        GTriangle1::GetBlockPool().Prefault(2 * points);
-    }
-    ~SurfacePoolsAhead()
-    {
-        GContTri::GetBlockPool().ReleasePrefaulted();
-        GVertex1::GetBlockPool().ReleasePrefaulted();
-        GTriangle1::GetBlockPool().ReleasePrefaulted();
-    }
-    SurfacePoolsAhead(const SurfacePoolsAhead&) = delete;
-    SurfacePoolsAhead& operator=(const SurfacePoolsAhead&) = delete;
 };
 
 // Whether some edge carries more than two triangles, or two the same way:
@@ -390,7 +360,6 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
                                               s.radius2 * 1.00000001, context));
     OctreeHolder octree;
     std::unique_ptr<GVoroTriSet> set;
-    std::optional<SurfacePoolsAhead> pools;
     // Declared after what they free, so that every way out waits for them
     // first. The cells go while the mesh is assembled; the triangle set,
     // whose points the cells also counted, once they are gone.
@@ -440,7 +409,6 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
 
         const double sizeLimit2 = triangleSize >= 0 ? triangleSize * triangleSize : -1.0;
         std::unique_ptr<Thermometer> sub(progress ? new Thermometer(1.0f, 1, progress) : nullptr);
-        pools.emplace(voro->GetLocator().GetPointCount());
         set.reset(voro->BuildTriangles(holeMode, sizeLimit2, sub.get()));
         voroRelease.Start(std::move(voro));
     }
