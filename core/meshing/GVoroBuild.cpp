@@ -384,6 +384,9 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
         // Holes whose cap stands across their rim's normals: closing mode
         // saw the cap's faces by those normals and left them.
         growth.CloseRimHoles(stepLimit);
+        // Small holes whose every cap needs an edge the surface has
+        // already: grown again from one of their points.
+        growth.ReopenKnottedHoles(stepLimit);
         growth.CloseTriangleHoles();
         set->m_Count = growth.GetTriangleCount();
         set->m_Steps = growth.GetStepCount();

@@ -1118,6 +1118,96 @@ long GVoroGrowth::CloseRimHoles(long stepLimit)
     return m_Triangles - before;
 }
 
+namespace {
+// The ring point to reopen a knotted hole from, or -1 when the ring is no
+// knotted hole. A knotted hole is a ring of four or five points, each on
+// no other border, every way of closing which (a diagonal of four points,
+// a fan from one point of five) needs an edge the surface has already:
+// the filling of small holes, which makes only new edges, cannot close it,
+// and, its points being on one border each, the repair of pinched points
+// leaves it as it is. The point chosen is the first of those from which
+// the most diagonals are edges already.
+template <class Taken>
+long KnotCentre(GContNode* const* nodes, long size, Taken taken)
+{
+    if (size != 4 && size != 5)
+        return -1;
+    for (long a = 0; a < size; ++a)
+        if (GVoroGrowth::Front(nodes[a]->m_Point)->borderCount != 1)
+            return -1;
+    auto diagonal = [&](long a, long b) { return taken(nodes[a % size]->m_Point, nodes[b % size]->m_Point); };
+    for (long k = 0; k < size; ++k)
+        if (size == 4 ? !diagonal(k, k + 2) : !diagonal(k, k + 2) && !diagonal(k, k + 3))
+            return -1;
+    long best = -1, most = 0;
+    for (long k = 0; k < size; ++k) {
+        long count = 0;
+        for (long d = 2; d < size - 1; ++d)
+            count += diagonal(k, k + d) ? 1 : 0;
+        if (count > most) {
+            most = count;
+            best = k;
+        }
+    }
+    return best;
+}
+}  // namespace
+
+long GVoroGrowth::ReopenKnottedHoles(long stepLimit)
+{
+    const long before = m_Removed;
+    auto taken = [&](const GVoroPoint* a, const GVoroPoint* b) {
+        return m_Edges.Contains(a, b) || m_Edges.Contains(b, a);
+    };
+    // Each point is the centre of one reopening at most, and each turn of
+    // the loop either moves on or reopens from a new centre (the scan then
+    // starts again: the rings' places change), so the scan ends; the
+    // growth steps are held to stepLimit and the triangles taken away to
+    // the build's budget.
+    std::vector<const GVoroPoint*> done;
+    for (unsigned long i = 0; i < m_Set.m_Holes.GetCount() && m_Steps < stepLimit;) {
+        GContour* ring = m_Set.m_Holes[i];
+        const long size = ring->GetSize();
+        GContNode* nodes[5] = {};
+        if (size == 4 || size == 5) {
+            GContNode* m = ring->GetFirst();
+            for (long k = 0; k < size; ++k, m = m->m_Next)
+                nodes[k] = m;
+        }
+        const long c = KnotCentre(nodes, size, taken);
+        if (c < 0 || std::find(done.begin(), done.end(), nodes[c]->m_Point) != done.end()) {
+            ++i;
+            continue;
+        }
+        done.push_back(nodes[c]->m_Point);
+        // The centre's triangles go, as at a pinched point, and the
+        // neighbourhood that queues grows again on its own (what the rim
+        // holes' fans left queued stays out): extending, then closing, at
+        // the thresholds of the seeds' last passes. Grown from the hole's
+        // side, the fans there take other faces than those the front
+        // coming from elsewhere took.
+        while (GVoroPoint* p = First())
+            Leave(p);
+        m_Set.m_Reprocess.push_back(nodes[c]);
+        Reprocess();
+        for (int pass = 0; pass < 2; ++pass) {
+            while (GVoroPoint* p = First()) {
+                const GVoroFront* f = Front(p);
+                if (m_Steps >= stepLimit || !f->active || Surrounded(p)) {
+                    Leave(p);
+                    continue;
+                }
+                GrowStep(p, pass == 1, pass == 0 ? 0.316 : 0.001);
+                // A fan saved again waits for the closing pass.
+                if (First() == p)
+                    Leave(p);
+            }
+        }
+        i = 0;
+    }
+    return m_Removed - before;
+}
+
 long GVoroGrowth::CloseTriangleHoles()
 {
     std::vector<GContour*> holes;

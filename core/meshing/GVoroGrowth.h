@@ -63,6 +63,12 @@ public:
     // of it larger than the small holes' filling takes. Stops at stepLimit
     // growth steps. Returns the triangles built.
     long CloseRimHoles(long stepLimit);
+    // Then: the small holes that no filling can close without an edge the
+    // surface has already (where it folds over a sharp rim, the triangles
+    // beside a hole take the diagonals of its cap): the triangles around
+    // one point of each go and the neighbourhood grows again. Stops at
+    // stepLimit growth steps. Returns the triangles taken away.
+    long ReopenKnottedHoles(long stepLimit);
     // Starts making the stars of the points (their growing records and
     // start cells set), in the order given, on the workers where there are
     // any, while the growth runs; a step makes a star itself when none is

@@ -798,12 +798,14 @@ TEST(Direct3DMesh, ATubeEndWithoutInnerPointsIsCappedAcrossItsRim)
 
 // CGAL's oni (1,435 points of a scanned figure): its advancing front leaves
 // 4 border loops (bench_direct3dmesh_cgal, default parameters, counted
-// once). Ours leaves one more: a loop of four edges whose two diagonals are
-// edges of the surface already (the grown surface is twisted there, and no
-// fan or filling closes it without taking triangles away), and the holes
-// beside the pinched rings at the top of the head differ from the front's.
-// The end of a leg, whose cap stands across its rim's normals, is closed.
-TEST(Direct3DMesh, OniLeavesAtMostOneBorderLoopMoreThanTheAdvancingFront)
+// once), and so does ours. The end of a leg, whose cap stands across its
+// rim's normals, is closed; so is a hole of five edges on a sharp rim whose
+// every cap needed an edge the surface had already (each of its diagonals
+// but two is an edge of two triangles, and each fan of the hole takes one
+// of them): it left a fifth loop until the triangles at one of its points
+// were taken away and grown again from the hole's side. The holes beside
+// the pinched rings at the top of the head differ from the front's.
+TEST(Direct3DMesh, OniLeavesNoMoreBorderLoopsThanTheAdvancingFront)
 {
     const std::vector<GPointDouble> pts = CgalPoints("oni.pwn");
     if (pts.empty())
@@ -813,6 +815,6 @@ TEST(Direct3DMesh, OniLeavesAtMostOneBorderLoopMoreThanTheAdvancingFront)
     ASSERT_NE(mesh, nullptr);
     ExpectOrientedManifold(*mesh);
     const long advancingFront = 4;
-    EXPECT_LE(topotest::BorderComponents(*mesh), advancingFront + 1);
+    EXPECT_LE(topotest::BorderComponents(*mesh), advancingFront);
     EXPECT_EQ(mesh->m_Vertices.GetCount(), pts.size());
 }
