@@ -1,5 +1,7 @@
 #pragma once
 // GContHole: a border ring of the surface map, a loop of border nodes.
+#include <vector>
+
 #include "core/meshing/GContour.h"
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/VtnCoreApi.h"
@@ -21,4 +23,7 @@ public:
 
     GContNode* m_First;
     long m_Count;
+    // Its nodes listed by the triangle set's GContWatch (points the border
+    // passes more than once).
+    std::vector<GContNode*> m_Watched;
 };

@@ -3,6 +3,7 @@
 // exact (the number of border nodes at a point), so a point whose count
 // reaches 0 with a ring node is surrounded.
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/meshing/GContNode.h"
 #include "core/meshing/GContPointAccess.h"
 #include "core/meshing/GContTri.h"
+#include "core/meshing/GContWatch.h"
 #include "core/meshing/GContour.h"
 #include "core/meshing/GVoroCell.h"
 #include "core/meshing/GVoroPoint.h"
@@ -38,6 +40,72 @@ GContNode* NextNodeOfKind(GContNode* n, bool border)
 GContHole* Hole(GContNode* n)
 {
     return static_cast<GContHole*>(n->m_Ring);
+}
+
+// A point left with one border node, its ring node, needs no listing.
+void UnlistSettled(GVoroPoint* p, GContPointAccess& access, GContWatch& watch)
+{
+    long count = 0;
+    GContNode* node = access.Read(p, count);
+    if (count == 1 && node && node->m_Ring && !node->m_Ring->IsTriangle())
+        watch.Remove(node);
+}
+
+// Each node of ring 'cut' (just cut off, first node d) becomes its point's
+// ring node, as a walk from d along the ring would leave it: for a point
+// with one border node that node is its ring node already, so only the
+// listed nodes are given; a point with several of them in the ring gets
+// the last one from d (the first met walking back from d's predecessor).
+// Listed nodes whose point has one border node left are dropped.
+void GiveCutNodes(GContHole* cut, GContNode* d, GContPointAccess& access, GContWatch& watch)
+{
+    std::vector<GContNode*>& nodes = watch.m_Scratch;
+    nodes.clear();
+    for (GContNode* n : cut->m_Watched)
+        nodes.push_back(n);
+    std::size_t kept = 0;
+    for (GContNode* n : nodes) {
+        if (access.RingNodeSettled(n->m_Point))
+            watch.Remove(n);
+        else
+            nodes[kept++] = n;
+    }
+    nodes.resize(kept);
+    std::sort(nodes.begin(), nodes.end(), [](const GContNode* a, const GContNode* b) {
+        return std::less<const GVoroPoint*>()(a->m_Point, b->m_Point);
+    });
+    // Points met more than once, kept in the same order (at the end).
+    std::size_t many = 0;
+    for (std::size_t i = 0; i < nodes.size();) {
+        std::size_t j = i + 1;
+        while (j < nodes.size() && nodes[j]->m_Point == nodes[i]->m_Point)
+            ++j;
+        if (j - i == 1)
+            access.Update(nodes[i]->m_Point, nodes[i], 0);
+        else
+            nodes[many++] = nodes[i];
+        i = j;
+    }
+    nodes.resize(many);
+    if (many == 0)
+        return;
+    std::vector<char> given(many, 0);
+    std::size_t left = many;
+    GContNode* k = d->m_Prev;
+    for (long i = 0; i < cut->m_Count && left > 0; ++i, k = k->m_Prev) {
+        auto at = std::lower_bound(nodes.begin(), nodes.end(), k->m_Point,
+                                   [](const GContNode* a, const GVoroPoint* p) {
+                                       return std::less<const GVoroPoint*>()(a->m_Point, p);
+                                   });
+        if (at == nodes.end() || (*at)->m_Point != k->m_Point)
+            continue;
+        const std::size_t g = static_cast<std::size_t>(at - nodes.begin());
+        if (given[g])
+            continue;
+        given[g] = 1;
+        --left;
+        access.Update(k->m_Point, k, 0);
+    }
 }
 }  // namespace
 
@@ -72,6 +140,7 @@ GContour* GContour::MergeRings(GContNode* p, GContNode* q, GVoroTriSet& set)
     GContNode* m = absorbed->m_First;
     for (long i = 0; i < absorbed->m_Count; ++i, m = m->m_Next)
         m->m_Ring = keep;
+    set.m_Watch.Append(absorbed, keep);
     keep->m_Count += absorbed->m_Count;
     absorbed->m_Count = 0;
     absorbed->m_First = nullptr;
@@ -141,6 +210,10 @@ long GContour::CloseSpike(GContNode* n, GContPointAccess& access, GVoroTriSet& s
     for (std::size_t i = set.m_Reprocess.size(); i-- > 0;)
         if (set.m_Reprocess[i] == n || set.m_Reprocess[i] == pv)
             set.m_Reprocess.erase(set.m_Reprocess.begin() + static_cast<long>(i));
+    set.m_Watch.Remove(pv);
+    set.m_Watch.Remove(n);
+    UnlistSettled(tip, access, set.m_Watch);
+    UnlistSettled(x, access, set.m_Watch);
     pv->Unlink();
     delete pv;
     n->Unlink();
@@ -171,6 +244,9 @@ long GContour::AttachTriangle(GContNode* t, GContNode* b, GContPointAccess& acce
         access.Update(c3, c, 1);
         return 1;
     }
+    // C's border nodes, several now, are all listed.
+    set.m_Watch.Add(c);
+    set.m_Watch.Add(cNode);
     access.Update(c3, cNode, 1);
 
     // Spikes around the new node.
@@ -212,32 +288,48 @@ long GContour::AttachTriangle(GContNode* t, GContNode* b, GContPointAccess& acce
     }
     if (d) {
         GContHole* old = Hole(b);
-        GContHole* cut = new GContHole;
-        set.AddBorderRing(cut);
-        std::vector<GContNode*> moved;
-        for (GContNode* k = d;; k = k->m_Next) {
-            moved.push_back(k);
-            if (k == b)
-                break;
-        }
         GContNode* beforeD = d->m_Prev;
         b->m_Next = d;
         d->m_Prev = b;
         beforeD->m_Next = c;
         c->m_Prev = beforeD;
-        // Each moved node becomes its point's ring node; for a point with
-        // that one border node, already its ring node, nothing changes, and
-        // its growing record is not read (on a large front the moved part
-        // is most often the long one).
-        for (GContNode* k : moved) {
-            k->m_Ring = cut;
-            if (!access.RingNodeSettled(k->m_Point))
-                access.Update(k->m_Point, k, 0);
+        // Two loops now: d .. b is cut off, c .. beforeD stays. Both are
+        // walked at once up to the end of the shorter one, which alone is
+        // renamed: when the cut-off part is the long one, the old ring keeps
+        // it and the two rings swap their places in the index, so that the
+        // cut-off part is the new ring there as ever.
+        long shorter = 0;
+        bool cutShort = false;
+        for (GContNode *x = d, *y = c; shorter < old->m_Count;) {
+            ++shorter;
+            x = x->m_Next;
+            y = y->m_Next;
+            if (x == d) {
+                cutShort = true;
+                break;
+            }
+            if (y == c)
+                break;
         }
-        cut->m_First = d;
-        cut->m_Count = static_cast<long>(moved.size());
-        old->m_Count -= cut->m_Count;
-        old->m_First = c;
+        GContHole* fresh = new GContHole;
+        set.AddBorderRing(fresh);
+        GContNode* k = cutShort ? d : c;
+        for (long i = 0; i < shorter; ++i, k = k->m_Next)
+            set.m_Watch.Move(k, fresh);
+        if (cutShort) {
+            fresh->m_First = d;
+            fresh->m_Count = shorter;
+            old->m_Count -= shorter;
+            old->m_First = c;
+            GiveCutNodes(fresh, d, access, set.m_Watch);
+        } else {
+            set.m_Holes.SwapElmRenumber(old->m_Index, fresh->m_Index);
+            fresh->m_First = c;
+            fresh->m_Count = shorter;
+            old->m_Count -= shorter;
+            old->m_First = d;
+            GiveCutNodes(old, d, access, set.m_Watch);
+        }
         CloseSpike(c, access, set);
         CloseSpike(d, access, set);
         return 1;
@@ -249,6 +341,7 @@ long GContour::AttachTriangle(GContNode* t, GContNode* b, GContPointAccess& acce
         return 1;
     }
     // Undo.
+    set.m_Watch.Remove(c);
     c->Unlink();
     delete c;
     b->m_Twin = oldTwin;
@@ -259,6 +352,7 @@ long GContour::AttachTriangle(GContNode* t, GContNode* b, GContPointAccess& acce
     if (missing)
         access.MarkInactive(c3);
     access.Update(c3, cNode, -1);
+    UnlistSettled(c3, access, set.m_Watch);
     return 0;
 }
 
@@ -316,6 +410,17 @@ GContTri* GContour::AddTriangle(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, 
     if (!attached) {
         GContHole* h = new GContHole(*t, access);
         set.AddBorderRing(h);
+        // A point that was on a border already has several border nodes
+        // now: they are all listed.
+        for (int k = 0; k < 3; ++k) {
+            if (counts[k] == 0)
+                continue;
+            GContNode* added = h->m_First;
+            while (added->m_Point != pts[k])
+                added = added->m_Next;
+            set.m_Watch.Add(added);
+            set.m_Watch.Add(nodes[k]);
+        }
         if (s >= 0) {
             GContNode* at = h->m_First;
             while (at->m_Point != pts[s])
@@ -344,8 +449,13 @@ long GContour::RemoveTriangle(GContTri* t, GContPointAccess& access, GVoroTriSet
     // The ring node and count of each point before anything moves.
     GContNode* before[3];
     long counts[3];
-    for (int j = 0; j < 3; ++j)
+    for (int j = 0; j < 3; ++j) {
         before[j] = access.Read(P[j], counts[j]);
+        // A point on the border gains a border node below: its old one is
+        // listed with the new one.
+        if (counts[j] > 0)
+            set.m_Watch.Add(before[j]);
+    }
 
     // Three new border nodes in t's own order take the twins of t's nodes;
     // where the twin was a border node the pair cancels below.
@@ -365,7 +475,14 @@ long GContour::RemoveTriangle(GContTri* t, GContPointAccess& access, GVoroTriSet
         N[j]->m_Twin = nullptr;
         if (X[j] && std::find(rings.begin(), rings.end(), Hole(X[j])) == rings.end())
             rings.push_back(Hole(X[j]));
+        if (counts[j] > 0)
+            set.m_Watch.Add(B[j]);
     }
+    // The rings are rebuilt below: their listed nodes are listed again on
+    // the rings they end on.
+    std::vector<GContNode*> listed;
+    for (GContHole* r : rings)
+        set.m_Watch.Take(r, &listed);
     std::vector<GContNode*> all;
     for (GContHole* r : rings) {
         GContNode* m = r->m_First;
@@ -435,6 +552,9 @@ long GContour::RemoveTriangle(GContTri* t, GContPointAccess& access, GVoroTriSet
             m = m->m_Next;
         } while (m != s && r->m_Count <= static_cast<long>(survivors.size()));
     }
+    for (GContNode* m : listed)
+        if (!removed.count(m))
+            set.m_Watch.Add(m);
     for (std::size_t i = used; i < rings.size(); ++i) {
         rings[i]->m_First = nullptr;
         rings[i]->m_Count = 0;
@@ -468,6 +588,8 @@ long GContour::RemoveTriangle(GContTri* t, GContPointAccess& access, GVoroTriSet
         }
         access.Update(P[j], node, delta);
     }
+    for (int j = 0; j < 3; ++j)
+        UnlistSettled(P[j], access, set.m_Watch);
 
     long result;
     if (k == 0) {

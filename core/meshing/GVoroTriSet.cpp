@@ -1,5 +1,7 @@
 #include "core/meshing/GVoroTriSet.h"
 
+#include "core/meshing/GContHole.h"
+
 GVoroTriSet::~GVoroTriSet()
 {
     // Border rings first: their nodes point into the triangle rings.
@@ -19,6 +21,7 @@ void GVoroTriSet::DeleteTriangleRing(GContour* t)
 
 void GVoroTriSet::DeleteBorderRing(GContour* h)
 {
+    m_Watch.Take(static_cast<GContHole*>(h), nullptr);
     m_Holes.RemoveElm(h, 0);
     delete h;
 }

@@ -4,6 +4,7 @@
 // the last ring into the freed place). Deleting the set deletes its rings.
 #include <vector>
 
+#include "core/meshing/GContWatch.h"
 #include "core/meshing/GContour.h"
 #include "core/runtime/TableIndex.h"
 #include "core/runtime/VtnCoreApi.h"
@@ -26,6 +27,8 @@ public:
     TableIndexOf<GContour> m_Triangles;
     TableIndexOf<GContour> m_Holes;
     std::vector<GContNode*> m_Reprocess;
+    // The border nodes of the points the border passes more than once.
+    GContWatch m_Watch;
     long m_Count;
     // The growth steps the build took, and the most it was allowed (a
     // multiple of the point count).

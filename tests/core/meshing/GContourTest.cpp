@@ -2,8 +2,10 @@
 // and the mesh assembled from the triangle rings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "core/meshing/GContNode.h"
 #include "core/meshing/GContPointAccess.h"
 #include "core/meshing/GContTri.h"
+#include "core/meshing/GContWatch.h"
 #include "core/meshing/GVoroFront.h"
 #include "core/meshing/GVoroGrowth.h"
 #include "core/meshing/GVoroPoint.h"
@@ -134,6 +137,43 @@ void ExpectMapSound(const GVoroTriSet& set, MapAccess& access, const std::vector
 {
     ExpectTwinsSound(set);
     ExpectCountsExact(set, access, points);
+}
+
+// The listing of the border nodes of points the border passes more than
+// once, against a recount from the rings: every border node of a point
+// without its one border node as ring node is listed, on its own ring's
+// list, once; every listed node is a live border node of that ring.
+void ExpectWatchExact(const GVoroTriSet& set, GContPointAccess& access)
+{
+    std::set<const GContNode*> live, seen;
+    std::vector<GContNode*> border;
+    for (unsigned long i = 0; i < set.m_Holes.GetCount(); ++i) {
+        GContNode* n = set.m_Holes[i]->GetFirst();
+        for (long k = 0; k < set.m_Holes[i]->GetSize(); ++k, n = n->m_Next) {
+            live.insert(n);
+            border.push_back(n);
+        }
+    }
+    std::size_t listed = 0;
+    for (unsigned long i = 0; i < set.m_Holes.GetCount(); ++i) {
+        const GContHole* h = static_cast<const GContHole*>(set.m_Holes[i]);
+        for (const GContNode* n : h->m_Watched) {
+            EXPECT_EQ(n->m_Ring, h);
+            EXPECT_TRUE(live.count(n));
+            EXPECT_TRUE(seen.insert(n).second);
+            EXPECT_TRUE(set.m_Watch.Listed(n));
+            ++listed;
+        }
+    }
+    EXPECT_EQ(set.m_Watch.GetCount(), listed);
+    for (GContNode* n : border) {
+        long count = 0;
+        const GContNode* node = access.Read(n->m_Point, count);
+        const bool one = count == 1 && node && !node->m_Ring->IsTriangle();
+        if (!one) {
+            EXPECT_TRUE(set.m_Watch.Listed(n)) << count;
+        }
+    }
 }
 
 std::unique_ptr<GPolyhedron> Assemble(const GVoroTriSet& set)
@@ -302,6 +342,7 @@ TEST(GVoroGrowth, ThePointsMarkedSettledHaveTheirOneBorderNodeAsRingNode)
             }
             EXPECT_EQ(growth.RingNodeSettled(p[k]), count == 1 && !node->m_Ring->IsTriangle()) << k;
         }
+        ExpectWatchExact(set, growth);
     };
     std::vector<GContTri*> t;
     for (const auto& q : tris) {
@@ -386,4 +427,115 @@ TEST(GContour, PeelingATetrahedronFaceByFaceGoesThroughEveryRemovalCase)
     // The map can be grown again from scratch.
     ASSERT_NE(GContour::AddTriangle(p[0], p[2], p[1], 0, access, set), nullptr);
     ExpectCountsExact(set, access, p.m_Points);
+}
+
+// An annulus strip built triangle by triangle: the one before last meets
+// the first at I0 and cuts the inner loop off the border (the longer part
+// when the inner loop has more points); the last closes the gap between
+// O(n-1), O0 and I0, from I0 (a spike of two nodes is cut off) or from O0
+// (the whole outer loop is, the longer part). Where a longer part is cut
+// off, the old ring keeps it and swaps places with the new one: the index
+// must hold the rings as if the cut-off part were the new ring (the outer
+// loop first). The listing is checked against a recount at every step:
+// through a removal that pinches the border at a point of both rings, the
+// re-adding that cuts it again, a lone triangle whose border joins a ring
+// at one point, and a cut whose long cut-off part passes that point twice.
+TEST(GContour, ClosingAStripCutsOffEitherPartAndKeepsTheListingExact)
+{
+    struct Case {
+        long outer, inner;  // points on each loop
+        long lastStart;     // corner the last triangle joins from
+    };
+    const Case cases[] = {{8, 4, 2}, {8, 4, 1}, {4, 8, 2}, {4, 8, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.outer << " " << c.inner << " " << c.lastStart);
+        // Coordinates do not matter to the map: outer points on a circle of
+        // radius 2, inner on one of radius 1.
+        std::vector<GPointDouble> coords;
+        for (long i = 0; i < c.outer; ++i)
+            coords.push_back({2 * std::cos(6.283185 * i / c.outer), 2 * std::sin(6.283185 * i / c.outer), 0});
+        for (long i = 0; i < c.inner; ++i)
+            coords.push_back({std::cos(6.283185 * i / c.inner), std::sin(6.283185 * i / c.inner), 0});
+        // Two points outside, for a triangle touching the outer loop at O1.
+        coords.push_back({3, 1, 0});
+        coords.push_back({3, 2, 0});
+        Points p(coords);
+        auto O = [&](long i) { return p[static_cast<std::size_t>(i % c.outer)]; };
+        auto I = [&](long i) { return p[static_cast<std::size_t>(c.outer + i % c.inner)]; };
+        // The strip, anticlockwise: a triangle on each outer edge and on
+        // each inner edge, in angular order; each joins the strip across
+        // the edge it shares with the one before, from that edge's inner
+        // point (corner 2).
+        struct Tri {
+            GVoroPoint* q[3];
+            long start;
+        };
+        std::vector<Tri> strip;
+        long o = 0, i = 0;
+        while (o < c.outer || i < c.inner) {
+            // Next outer edge when its end comes before the next inner edge's.
+            const bool outerNext = i >= c.inner || (o < c.outer && (o + 1) * c.inner < (i + 1) * c.outer);
+            if (outerNext) {
+                strip.push_back({{O(o), O(o + 1), I(i)}, 2});
+                ++o;
+            } else {
+                strip.push_back({{O(o), I(i + 1), I(i)}, 2});
+                ++i;
+            }
+        }
+        strip.front().start = 0;
+        // The last triangle, O(n-1) O0 I0, closes on the first.
+        ASSERT_EQ(strip.back().q[1], O(0));
+        strip.back().start = c.lastStart;
+
+        std::unique_ptr<GVoroFront[]> records(new GVoroFront[coords.size()]());
+        for (std::size_t k = 0; k < coords.size(); ++k)
+            p[k]->m_WorkPtr = &records[k];
+        GVoroTriSet set;
+        GVoroGrowth growth(set, 1e38);
+        std::vector<GContTri*> t;
+        for (const Tri& tri : strip) {
+            t.push_back(GContour::AddTriangle(tri.q[0], tri.q[1], tri.q[2], tri.start, growth, set));
+            ASSERT_NE(t.back(), nullptr) << t.size();
+            ExpectWatchExact(set, growth);
+        }
+        ASSERT_EQ(set.m_Holes.GetCount(), 2u);
+        EXPECT_EQ(set.m_Holes[0]->GetSize(), c.outer);
+        EXPECT_EQ(set.m_Holes[1]->GetSize(), c.inner);
+        ExpectWatchExact(set, growth);
+        const Tri& first = strip.front();
+        EXPECT_EQ(GContour::RemoveTriangle(t.front(), growth, set, nullptr), 1);
+        EXPECT_EQ(set.m_Holes.GetCount(), 2u);
+        EXPECT_GT(set.m_Watch.GetCount(), 0u);
+        ExpectWatchExact(set, growth);
+        ASSERT_NE(GContour::AddTriangle(first.q[0], first.q[1], first.q[2], 2, growth, set), nullptr);
+        EXPECT_EQ(set.m_Holes.GetCount(), 2u);
+        ExpectWatchExact(set, growth);
+        // A lone triangle touching the outer ring at O1 only: its border
+        // joins that ring, which passes O1 twice.
+        GVoroPoint* q0 = p[coords.size() - 2];
+        GVoroPoint* q1 = p[coords.size() - 1];
+        ASSERT_NE(GContour::AddTriangle(q0, O(1), q1, 0, growth, set), nullptr);
+        EXPECT_EQ(set.m_Holes.GetCount(), 2u);
+        long count = 0;
+        growth.Read(O(1), count);
+        EXPECT_EQ(count, 2);
+        ExpectWatchExact(set, growth);
+        if (c.outer < 8)
+            continue;
+        // A triangle from the outer edge O6 O5 to O3 cuts off the long part
+        // of that ring, from O3 round to O6, passing O1 twice: O1's ring
+        // node is then its later node along the part.
+        ASSERT_NE(GContour::AddTriangle(O(6), O(5), O(3), 0, growth, set), nullptr);
+        ExpectWatchExact(set, growth);
+        const GContour* cut = set.m_Holes[set.m_Holes.GetCount() - 1];
+        ASSERT_EQ(cut->GetFirst()->m_Point, O(3));
+        const GContNode* later = nullptr;
+        const GContNode* m = cut->GetFirst();
+        for (long k = 0; k < cut->GetSize(); ++k, m = m->m_Next)
+            if (m->m_Point == O(1))
+                later = m;
+        EXPECT_EQ(growth.Read(O(1), count), later);
+        EXPECT_EQ(count, 2);
+    }
 }
