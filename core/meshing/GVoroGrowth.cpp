@@ -126,10 +126,10 @@ struct GVoroGrowth::StepState {
     }
 };
 
-bool GVoroGrowth::Stands(const HeapEntry& e)
+bool GVoroGrowth::Stands(const GVoroGrowHeap::Entry& e)
 {
     const GVoroFront* f = Front(e.point);
-    return f->inSet && f->heapStamp == e.stamp;
+    return f->inSet && GVoroGrowHeap::ScoreWord(GVoroGrowHeap::Key(f->score, 0)) == GVoroGrowHeap::ScoreWord(e.key);
 }
 
 void GVoroGrowth::Enter(GVoroPoint* p)
@@ -137,8 +137,7 @@ void GVoroGrowth::Enter(GVoroPoint* p)
     GVoroFront* f = Front(p);
     f->inSet = true;
     ++m_Live;
-    m_Heap.push_back({f->score, f->order, ++f->heapStamp, p});
-    std::push_heap(m_Heap.begin(), m_Heap.end(), HeapLess());
+    m_Heap.Push(GVoroGrowHeap::Key(f->score, f->order), p);
 }
 
 void GVoroGrowth::Remove(GVoroPoint* p)
@@ -148,20 +147,16 @@ void GVoroGrowth::Remove(GVoroPoint* p)
         return;
     f->inSet = false;
     --m_Live;
-    if (m_Heap.size() > 4 * m_Live + 1024) {
-        m_Heap.erase(std::remove_if(m_Heap.begin(), m_Heap.end(), [](const HeapEntry& e) { return !Stands(e); }),
-                     m_Heap.end());
-        std::make_heap(m_Heap.begin(), m_Heap.end(), HeapLess());
-    }
+    if (m_Heap.Size() > 4 * m_Live + 1024)
+        m_Heap.Filter([](const GVoroGrowHeap::Entry& e) { return Stands(e); });
 }
 
 GVoroPoint* GVoroGrowth::First()
 {
-    while (!m_Heap.empty()) {
-        if (Stands(m_Heap.front()))
-            return m_Heap.front().point;
-        std::pop_heap(m_Heap.begin(), m_Heap.end(), HeapLess());
-        m_Heap.pop_back();
+    while (!m_Heap.Empty()) {
+        if (Stands(m_Heap.Top()))
+            return m_Heap.Top().point;
+        m_Heap.Pop();
     }
     return nullptr;
 }
@@ -180,6 +175,9 @@ void GVoroGrowth::Queue(GVoroPoint* p)
 {
     GVoroFront* f = Front(p);
     if (!f)
+        return;
+    // Queued already: its entry stands as it would be made again.
+    if (f->inSet && f->score == Queued)
         return;
     Remove(p);
     f->score = Queued;
