@@ -116,6 +116,8 @@ struct GVoroGrowth::StepState {
         if ((p->m_Growth >> 2) != stamp) {
             p->m_Growth = (stamp << 2) | (p->m_Growth & 3u);
             touched.push_back(p);
+            // The fan search reads its record.
+            __builtin_prefetch(p->m_WorkPtr);
         }
     }
     double Angle(const GVoroPoint* p) const
@@ -1018,6 +1020,8 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
                     delete f->savedFan;
                     f->savedFan = nullptr;
                     Queue(q);
+                    // One of them is likely the next centre.
+                    StarAhead(f);
                 }
             } else {
                 delete f->cone;
@@ -1275,6 +1279,23 @@ bool GVoroGrowth::Reprocess()
     return any;
 }
 
+void GVoroGrowth::StarAhead(const GVoroFront* f)
+{
+    if (f->starState.load(std::memory_order_acquire) == GVoroStar::Ready)
+        for (GVoroCell** c = f->star.first; c < f->star.last; c += 8)
+            __builtin_prefetch(c);
+}
+
+void GVoroGrowth::CellsAhead(const GVoroPoint* p)
+{
+    const GVoroFront* f = Front(p);
+    if (f->starState.load(std::memory_order_acquire) == GVoroStar::Ready)
+        for (const GVoroCell* c : f->star) {
+            __builtin_prefetch(c, 1);
+            __builtin_prefetch(c->m_Point);
+        }
+}
+
 long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
 {
     ++m_Steps;
@@ -1461,5 +1482,10 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
     for (GVoroPoint* q : st.touched)
         tidy(q);
     tidy(centre);
+    // The growth goes on most often at a point this step queued: the first
+    // point of the set now is the next centre unless the caller takes this
+    // one again. Its cells are asked for (its star was when it was queued).
+    if (GVoroPoint* next = First())
+        CellsAhead(next);
     return result;
 }

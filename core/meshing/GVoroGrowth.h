@@ -161,6 +161,10 @@ private:
     };
 
     class StarsAhead;
+    // Ask for the lines of a point's star (when made) and of its cells: the
+    // next step's centre is most often a point the step before queued.
+    static void StarAhead(const GVoroFront* f);
+    static void CellsAhead(const GVoroPoint* p);
     // The star of p: the one made ahead when ready, else made now (kept for
     // later steps unless a worker is making it).
     GVoroStar StarOf(GVoroPoint* p);
