@@ -44,9 +44,6 @@ public:
     bool Empty() const { return m_Count == 0; }
     std::size_t Size() const { return m_Count; }
     const Entry& Top() const { return m_Slots[Offset]; }
-    // The entry that is top once Top is popped, when no entry comes in
-    // meanwhile (null when none): the greatest of the top's children.
-    const Entry* Second() const;
     void Push(uint64_t key, GVoroPoint* point);
     void Pop();
     // Keeps only the entries keep(entry) is true for, and heaps them again.
@@ -94,16 +91,6 @@ inline void GVoroGrowHeap::Pop()
     const Entry last = m_Slots[Offset + --m_Count];
     if (m_Count > 0)
         SiftDown(0, last);
-}
-
-inline const GVoroGrowHeap::Entry* GVoroGrowHeap::Second() const
-{
-    const Entry* s = m_Slots.data() + Offset;
-    const Entry* best = nullptr;
-    for (std::size_t c = 1; c <= 4 && c < m_Count; ++c)
-        if (!best || s[c].key > best->key)
-            best = &s[c];
-    return best;
 }
 
 inline void GVoroGrowHeap::SiftDown(std::size_t i, Entry e)

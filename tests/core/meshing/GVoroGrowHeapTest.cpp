@@ -72,18 +72,10 @@ TEST(GVoroGrowHeap, PopsInTheBinaryHeapsOrderWithTiesAndFiltering)
                 former.push({score, order});
             } else if (r < 15) {
                 ASSERT_FALSE(heap.Empty());
-                const GVoroGrowHeap::Entry* second = heap.Second();
-                const GVoroGrowHeap::Entry next = second ? *second : GVoroGrowHeap::Entry{0, nullptr};
                 got.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(heap.Top().point) / 16 - 1));
                 expected.push_back(former.top().order);
                 heap.Pop();
                 former.pop();
-                // Second named the next top.
-                ASSERT_EQ(heap.Empty(), second == nullptr);
-                if (second) {
-                    EXPECT_EQ(heap.Top().key, next.key);
-                    EXPECT_EQ(heap.Top().point, next.point);
-                }
             } else {
                 // Filtering drops odd orders, then the heap goes on.
                 heap.Filter([](const GVoroGrowHeap::Entry& e) {
