@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/meshing/GContNode.h"
+#include "core/meshing/GContTri.h"
 #include "core/meshing/GContour.h"
 #include "core/meshing/GVoro3D.h"
 #include "core/meshing/GVoroFront.h"
@@ -151,7 +152,14 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
     m_Cells.Release();
     std::vector<GVoroCell*>().swap(m_Reuse);
 
+    // The triangle rings, two a point on a closed surface, are the growth's
+    // fresh memory: a worker faults their pages while the points are sorted
+    // and the growth starts (on the growth's thread the first touches of
+    // their pages were a fifth of the triangle building at a million
+    // points). What the growth leaves unused goes back at the end.
+    GContTri::GetBlockPool().Prefault(2 * pointCount);
     auto release = [&]() {
+        GContTri::GetBlockPool().ReleasePrefaulted();
         // The stars made ahead read the records.
         growth.FinishStarsAhead();
         for (GVoroPoint* p : points) {

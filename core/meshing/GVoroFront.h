@@ -54,6 +54,5 @@ struct VTNCORE_API GVoroFront {
     short borderCount;
     short triCount;
     uint32_t order;     // identity order breaking ties in the growing set
-    uint32_t heapStamp;  // stamp of the point's last entry in the growing heap
     uint32_t savedAt;    // the growth's triangle events when savedFan was saved
 };

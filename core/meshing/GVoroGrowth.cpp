@@ -116,6 +116,8 @@ struct GVoroGrowth::StepState {
         if ((p->m_Growth >> 2) != stamp) {
             p->m_Growth = (stamp << 2) | (p->m_Growth & 3u);
             touched.push_back(p);
+            // The fan search reads its record.
+            __builtin_prefetch(p->m_WorkPtr);
         }
     }
     double Angle(const GVoroPoint* p) const
@@ -126,10 +128,10 @@ struct GVoroGrowth::StepState {
     }
 };
 
-bool GVoroGrowth::Stands(const HeapEntry& e)
+bool GVoroGrowth::Stands(const GVoroGrowHeap::Entry& e)
 {
     const GVoroFront* f = Front(e.point);
-    return f->inSet && f->heapStamp == e.stamp;
+    return f->inSet && GVoroGrowHeap::ScoreWord(GVoroGrowHeap::Key(f->score, 0)) == GVoroGrowHeap::ScoreWord(e.key);
 }
 
 void GVoroGrowth::Enter(GVoroPoint* p)
@@ -137,8 +139,7 @@ void GVoroGrowth::Enter(GVoroPoint* p)
     GVoroFront* f = Front(p);
     f->inSet = true;
     ++m_Live;
-    m_Heap.push_back({f->score, f->order, ++f->heapStamp, p});
-    std::push_heap(m_Heap.begin(), m_Heap.end(), HeapLess());
+    m_Heap.Push(GVoroGrowHeap::Key(f->score, f->order), p);
 }
 
 void GVoroGrowth::Remove(GVoroPoint* p)
@@ -148,20 +149,16 @@ void GVoroGrowth::Remove(GVoroPoint* p)
         return;
     f->inSet = false;
     --m_Live;
-    if (m_Heap.size() > 4 * m_Live + 1024) {
-        m_Heap.erase(std::remove_if(m_Heap.begin(), m_Heap.end(), [](const HeapEntry& e) { return !Stands(e); }),
-                     m_Heap.end());
-        std::make_heap(m_Heap.begin(), m_Heap.end(), HeapLess());
-    }
+    if (m_Heap.Size() > 4 * m_Live + 1024)
+        m_Heap.Filter([](const GVoroGrowHeap::Entry& e) { return Stands(e); });
 }
 
 GVoroPoint* GVoroGrowth::First()
 {
-    while (!m_Heap.empty()) {
-        if (Stands(m_Heap.front()))
-            return m_Heap.front().point;
-        std::pop_heap(m_Heap.begin(), m_Heap.end(), HeapLess());
-        m_Heap.pop_back();
+    while (!m_Heap.Empty()) {
+        if (Stands(m_Heap.Top()))
+            return m_Heap.Top().point;
+        m_Heap.Pop();
     }
     return nullptr;
 }
@@ -180,6 +177,9 @@ void GVoroGrowth::Queue(GVoroPoint* p)
 {
     GVoroFront* f = Front(p);
     if (!f)
+        return;
+    // Queued already: its entry stands as it would be made again.
+    if (f->inSet && f->score == Queued)
         return;
     Remove(p);
     f->score = Queued;
@@ -1020,6 +1020,8 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
                     delete f->savedFan;
                     f->savedFan = nullptr;
                     Queue(q);
+                    // One of them is likely the next centre.
+                    StarAhead(f);
                 }
             } else {
                 delete f->cone;
@@ -1367,6 +1369,23 @@ bool GVoroGrowth::Reprocess()
     return any;
 }
 
+void GVoroGrowth::StarAhead(const GVoroFront* f)
+{
+    if (f->starState.load(std::memory_order_acquire) == GVoroStar::Ready)
+        for (GVoroCell** c = f->star.first; c < f->star.last; c += 8)
+            __builtin_prefetch(c);
+}
+
+void GVoroGrowth::CellsAhead(const GVoroPoint* p)
+{
+    const GVoroFront* f = Front(p);
+    if (f->starState.load(std::memory_order_acquire) == GVoroStar::Ready)
+        for (const GVoroCell* c : f->star) {
+            __builtin_prefetch(c, 1);
+            __builtin_prefetch(c->m_Point);
+        }
+}
+
 long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
 {
     ++m_Steps;
@@ -1553,5 +1572,10 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
     for (GVoroPoint* q : st.touched)
         tidy(q);
     tidy(centre);
+    // The growth goes on most often at a point this step queued: the first
+    // point of the set now is the next centre unless the caller takes this
+    // one again. Its cells are asked for (its star was when it was queued).
+    if (GVoroPoint* next = First())
+        CellsAhead(next);
     return result;
 }

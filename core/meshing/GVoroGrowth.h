@@ -13,6 +13,7 @@
 #include "core/meshing/GContPointAccess.h"
 #include "core/meshing/GVoroCell.h"
 #include "core/meshing/GVoroFront.h"
+#include "core/meshing/GVoroGrowHeap.h"
 #include "core/meshing/GVoroPoint.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"
@@ -92,28 +93,14 @@ public:
     static void FreeRecord(GVoroFront* f);
 
 private:
-    // The growing set as a binary heap with lazy removal: an entry stands
-    // while its point is in the set and carries the stamp of the point's
-    // last entry; the others are dropped when they reach the top (or when
-    // they outnumber the live ones).
-    struct HeapEntry {
-        float score;
-        uint32_t order;
-        uint32_t stamp;
-        GVoroPoint* point;
-    };
-    struct HeapLess {
-        // The heap's top is the highest score, then the lowest order.
-        bool operator()(const HeapEntry& a, const HeapEntry& b) const
-        {
-            if (a.score != b.score)
-                return a.score < b.score;
-            return a.order > b.order;
-        }
-    };
+    // The growing set as a heap with lazy removal: an entry stands while its
+    // point is in the set with the score the entry was made with; the others
+    // are dropped when they reach the top (or when they outnumber the live
+    // ones). A point entered again with an unchanged score may leave a second
+    // standing entry: it names the same point, and goes with it.
     void Enter(GVoroPoint* p);
     void Remove(GVoroPoint* p);
-    static bool Stands(const HeapEntry& e);
+    static bool Stands(const GVoroGrowHeap::Entry& e);
 
     // Set of directed point pairs (the edges of the triangles built), keyed
     // by the points' positions in the build's point order; open addressing
@@ -180,6 +167,10 @@ private:
     };
 
     class StarsAhead;
+    // Ask for the lines of a point's star (when made) and of its cells: the
+    // next step's centre is most often a point the step before queued.
+    static void StarAhead(const GVoroFront* f);
+    static void CellsAhead(const GVoroPoint* p);
     // The star of p: the one made ahead when ready, else made now (kept for
     // later steps unless a worker is making it).
     GVoroStar StarOf(GVoroPoint* p);
@@ -208,7 +199,7 @@ private:
 
     GVoroTriSet& m_Set;
     double m_SizeLimit2;
-    std::vector<HeapEntry> m_Heap;
+    GVoroGrowHeap m_Heap;
     std::size_t m_Live = 0;
     long m_Triangles = 0;
     // Triangles built and taken away so far: a point's saved fan records
