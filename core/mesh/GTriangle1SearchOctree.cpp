@@ -323,6 +323,18 @@ Node* GTriangle1SearchOctree::LeafStock::NewLeaf()
     return n;
 }
 
+Node* GTriangle1SearchOctree::LeafStock::NewNode()
+{
+    if (m_Nodes.items.empty()) {
+        Refill(m_Nodes);
+        if (m_RunLength < LongestStockRun)
+            m_RunLength *= 2;
+    }
+    Node* n = new (m_Nodes.items.back()) Node();
+    m_Nodes.items.pop_back();
+    return n;
+}
+
 void GTriangle1SearchOctree::LeafStock::Release(TableSimple& table)
 {
     Run* run = table.m_Capacity == LeafPointRoom      ? &m_Points
@@ -352,6 +364,13 @@ Node* GTriangle1SearchOctree::NewTwoTableLeaf()
     Reserve(n->TableA(), LeafPointRoom);
     Reserve(n->TableB(), LeafTriangleRoom);
     return n;
+}
+
+Node* GTriangle1SearchOctree::NewInnerNode()
+{
+    if (LeafStock* stock = t_LeafStock)
+        return stock->NewNode();
+    return VoxOcUtil3D::NodeAlloc();
 }
 
 bool GTriangle1SearchOctree::FiniteCorner(const GPointDouble& p)

@@ -214,6 +214,8 @@ public:
         LeafStock(const LeafStock&) = delete;
         LeafStock& operator=(const LeafStock&) = delete;
         VoxOcUtil3D::Node* NewLeaf();
+        // A zero-filled node (an empty inner node) from the node run.
+        VoxOcUtil3D::Node* NewNode();
         // Empties the table; an array of a leaf's usual room is kept here.
         void Release(TableSimple& table);
 
@@ -318,6 +320,8 @@ private:
     // above it.
     VoxOcUtil3D::Node* SlotLeaf(int level, uint32_t cell);
     static VoxOcUtil3D::Node* NewTwoTableLeaf();
+    // An empty inner node, from the thread's stock when it has one.
+    static VoxOcUtil3D::Node* NewInnerNode();
     // Frees the nodes and sets the limits and the smallest cell for the mesh.
     void SetBuildParameters(GPolyhedron* mesh);
     // The root cell around the mesh's bounding box, with an empty root;
@@ -333,6 +337,14 @@ private:
     // set: the triangles are sorted into the cells of one level, whose
     // subtrees are then built side by side.
     void BuildBySpace(GPolyhedron* mesh, Thermometer* progress);
+    // A cell's subtree made top-down, node by node, from the items that
+    // its insertions in turn would bring (each triangle's corners in the
+    // cell, then the triangle): the subtree those insertions make, leaf
+    // tables in the same order, without moving a triangle twice.
+    struct CellBulk;
+    void FillCellInBulk(CellBulk& cell, const GPointDouble& centre, double q, VoxOcUtil3D::Node* node);
+    VoxOcUtil3D::Node* BulkNode(CellBulk& cell, const uint32_t* items, size_t count, int depth,
+                                VoxOcUtil3D::Node* node, const GPointDouble& centre, double q, double splitEdge);
     void SplitLeaf(VoxOcUtil3D::Node* leaf, double q, const GPointDouble& centre);
     // A leaf takes the triangle, and splits when it now holds too many and
     // splitEdge is above the smallest cell.

@@ -19,7 +19,9 @@
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/TriangleCubeTest.h"
 #include "core/spatial/VoxCube.h"
+#include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/TableCursor.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
@@ -531,6 +533,170 @@ void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double root
 
 }  // namespace
 
+// ---------------------------------------------------------------- cells made top-down
+
+// What the top-down fill of one cell reads and its scratch, kept by a
+// worker from cell to cell. The cell's items are numbered four to a
+// triangle as the parts' are: corner k (k < 3) of triangle t is item
+// 4 t + k, the triangle itself 4 t + 3.
+struct GTriangle1SearchOctree::CellBulk {
+    std::vector<GTriangle1*> triangles;
+    // The items of the cell's node in insertion order.
+    std::vector<uint32_t> items;
+    std::vector<TriangleCubeTest> tests;
+    // Per depth: the points a node took while a leaf, its triangles, and
+    // the items each child receives.
+    struct Level {
+        std::vector<uint32_t> points;
+        std::vector<uint32_t> triangles;
+        std::vector<uint32_t> child[8];
+    };
+    std::vector<Level> levels;
+
+    void Reset()
+    {
+        triangles.clear();
+        items.clear();
+        tests.clear();
+    }
+    // Adds a triangle after the cell's others, with the corners that
+    // inCell says lie in the cell.
+    template <class InCell>
+    void Add(GTriangle1* t, const InCell& inCell)
+    {
+        const uint32_t k = static_cast<uint32_t>(triangles.size());
+        triangles.push_back(t);
+        tests.emplace_back(t);
+        for (uint32_t c = 0; c < 3; ++c)
+            if (inCell(t->m_Vertex[c]))
+                items.push_back(4 * k + c);
+        items.push_back(4 * k + 3);
+    }
+    GVertex1* Corner(uint32_t item) const { return triangles[item >> 2]->m_Vertex[item & 3]; }
+    Level& At(int depth)
+    {
+        if (levels.size() <= static_cast<size_t>(depth))
+            levels.resize(static_cast<size_t>(depth) + 1);
+        return levels[static_cast<size_t>(depth)];
+    }
+};
+
+void GTriangle1SearchOctree::FillCellInBulk(CellBulk& cell, const GPointDouble& centre, double q, Node* node)
+{
+    // Deep enough that the levels never move while a node reads its own.
+    if (cell.levels.size() < 64)
+        cell.levels.resize(64);
+    // A cell's node takes its triangles with its own edge, as
+    // InsertTriangleInNode passes it.
+    BulkNode(cell, cell.items.data(), cell.items.size(), 0, node, centre, q, 4.0 * q);
+    BoundLeaves(node, centre, 4.0 * q, 1 << 30);
+}
+
+// The node of the given centre and quarter edge that receives the items in
+// that order, made (or, for node, filled) as the insertions would leave it:
+// a leaf takes points (one per position) and triangles until one of them
+// would split it (InsertPoint and AppendToLeaf's tests); it then becomes an
+// inner node, and each child receives, as the split and the later
+// insertions hand them on, the point that split it, the leaf's points from
+// the last, its triangles from the last, and the items after.
+Node* GTriangle1SearchOctree::BulkNode(CellBulk& cell, const uint32_t* items, size_t count, int depth, Node* node,
+                                       const GPointDouble& centre, double q, double splitEdge)
+{
+    CellBulk::Level& level = cell.At(depth);
+    std::vector<uint32_t>& points = level.points;
+    std::vector<uint32_t>& triangles = level.triangles;
+    points.clear();
+    triangles.clear();
+    const unsigned long pointLimit = static_cast<unsigned long>(m_PointLimit);
+    const unsigned long triangleLimit = static_cast<unsigned long>(m_TriangleLimit);
+    const bool pointsSplit = !(4.0 * q <= m_SmallestCell);
+    const bool trianglesSplit = splitEdge > m_SmallestCell;
+    size_t split = count;
+    bool byPoint = false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t item = items[i];
+        if ((item & 3) == 3) {
+            triangles.push_back(item);
+            if (trianglesSplit && triangles.size() > triangleLimit) {
+                split = i;
+                break;
+            }
+            continue;
+        }
+        const GVertex1* v = cell.Corner(item);
+        bool known = false;
+        for (uint32_t a : points)
+            if (cell.Corner(a) == v) {
+                known = true;
+                break;
+            }
+        if (!known)
+            for (uint32_t a : points)
+                if (Cmp::EqualA(*cell.Corner(a), *v)) {
+                    known = true;
+                    break;
+                }
+        if (known)
+            continue;
+        if (!pointsSplit || points.size() < pointLimit) {
+            points.push_back(item);
+            continue;
+        }
+        split = i;
+        byPoint = true;
+        break;
+    }
+    if (split == count) {
+        if (!node)
+            node = NewTwoTableLeaf();
+        TableSimple& a = node->TableA();
+        for (uint32_t item : points)
+            a.RecordNewElm_I(cell.Corner(item));
+        TableSimple& b = node->TableB();
+        for (uint32_t item : triangles)
+            b.RecordNewElm_I(cell.triangles[item >> 2]);
+        return node;
+    }
+    if (node) {
+        node->TableA().Clear();
+        node->TableB().Clear();
+        VoxOcUtil3D::NodeClear(node);
+    } else {
+        node = NewInnerNode();
+    }
+    for (std::vector<uint32_t>& c : level.child)
+        c.clear();
+    auto route = [&](uint32_t item) {
+        if ((item & 3) != 3) {
+            level.child[VoxOcUtil3D::ChildIndex(*cell.Corner(item), centre)].push_back(item);
+            return;
+        }
+        const TriangleCubeTest& test = cell.tests[item >> 2];
+        for (unsigned mayMeet = test.ChildrenMayMeet(q, centre); mayMeet != 0; mayMeet &= mayMeet - 1) {
+            const int i = __builtin_ctz(mayMeet);
+            if (test.Meets(q, VoxOcUtil3D::ChildCentre(centre, i, q)))
+                level.child[i].push_back(item);
+        }
+    };
+    if (byPoint)
+        route(items[split]);
+    for (size_t k = points.size(); k-- > 0;)
+        route(points[k]);
+    for (size_t k = triangles.size(); k-- > 0;)
+        route(triangles[k]);
+    for (size_t i = split + 1; i < count; ++i)
+        route(items[i]);
+    for (int i = 0; i < 8; ++i) {
+        const std::vector<uint32_t>& c = level.child[i];
+        if (c.empty())
+            continue;
+        node->children[i] =
+            BulkNode(cell, c.data(), c.size(), depth + 1, nullptr, VoxOcUtil3D::ChildCentre(centre, i, q), q * 0.5,
+                     4.0 * q);
+    }
+    return node;
+}
+
 VoxOcUtil3D::Node* GTriangle1SearchOctree::SlotLeaf(int level, uint32_t cell)
 {
     Node* node = m_Root;
@@ -568,22 +734,32 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
     for (uint32_t c : cells)
         slot[c] = SlotLeaf(grid.level, c);
     const double q = m_Edge / grid.Side() * 0.25;
-    const bool failed = !EachOnWorkers(
-        cells.size(),
-        [&](size_t i) {
-            const uint32_t c = cells[i];
-            const GPointDouble centre = grid.Centre(c);
-            Node* node = slot[c];
-            for (uint64_t k = start[c]; k < start[c + 1]; ++k) {
-                GTriangle1* t = placement.triangleAt[placement.order[k]];
-                for (GVertex1* v : t->m_Vertex)
-                    if (placement.vertexKey[v->m_Index] == c)
-                        InsertPoint(v, q, centre, node);
-                InsertTriangleInNode(t, q, centre, node);
+    // Each worker takes the next cell and makes its subtree top-down, with
+    // its leaves from a stock and its scratch kept from cell to cell.
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const unsigned slices = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel())) + 1;
+    VtnParallelSlices(
+        slices,
+        [&](std::size_t, std::size_t) {
+            try {
+                LeafStock stock;
+                CellBulk bulk;
+                for (size_t i = next++; i < cells.size() && !failed; i = next++) {
+                    const uint32_t c = cells[i];
+                    bulk.Reset();
+                    for (uint64_t k = start[c]; k < start[c + 1]; ++k)
+                        bulk.Add(placement.triangleAt[placement.order[k]],
+                                 [&](const GVertex1* v) { return placement.vertexKey[v->m_Index] == c; });
+                    FillCellInBulk(bulk, grid.Centre(c), q, slot[c]);
+                }
+            } catch (const E_Exception&) {
+                failed = true;
+            } catch (const std::bad_alloc&) {
+                failed = true;
             }
-            BoundLeaves(node, centre, 4.0 * q, 1 << 30);
         },
-        false);
+        1);
     if (failed)
         throw E_NotEnoughMemory();
     // The levels above the cells, from the cells' own bounds.

@@ -1445,3 +1445,52 @@ TEST(GTriangle1SearchOctree, CornerThatIsNotANumberLeavesNoBoundOnItsAxis)
     for (int k = 2; k < 6; ++k)
         EXPECT_NE(octree.m_Root->bound[k], 0) << k;
 }
+
+// The whole octree made cell by cell top-down is, node for node and entry
+// for entry, the one the cells' insertions in turn make (the cells of an
+// octree built on demand are filled so): on a sheet lying on cell faces,
+// with corners on cell edges, twin corners, equally near reversed twins and
+// cells down to the smallest size, on one worker and on eight. The queries'
+// ties (a point over a twin pair takes the first triangle its leaf holds)
+// then come out the same.
+TEST(GTriangle1SearchOctree, CellsMadeTopDownAreTheCellsFilledByInsertions)
+{
+    Mesh m;
+    searchtest::CellFaceSheet(m);
+    ASSERT_GT(m.poly->m_Triangles.GetCount(), 10000u);
+    GTriangle1SearchOctree inTurn;
+    inTurn.BuildOverBoxOnDemand(m.poly);
+    ASSERT_TRUE(inTurn.HasPendingCells());
+    inTurn.BuildPendingCells();
+    inTurn.BoundLeaves();
+    // The sheet reaches what the insertions' order decides: leaves at the
+    // smallest size holding more than their usual room, and leaves with
+    // more than one corner at a position.
+    std::vector<VoxOcUtil3D::Node*> leaves;
+    CollectLeaves(inTurn.m_Root, leaves);
+    size_t crowded = 0, tied = 0;
+    auto centroid = [](const GTriangle1* t) {
+        return GPointDouble((t->m_Vertex[0]->x + t->m_Vertex[1]->x + t->m_Vertex[2]->x) / 3,
+                            (t->m_Vertex[0]->y + t->m_Vertex[1]->y + t->m_Vertex[2]->y) / 3, t->m_Vertex[0]->z);
+    };
+    for (VoxOcUtil3D::Node* leaf : leaves) {
+        const TableSimple& b = leaf->TableB();
+        crowded += b.m_Count > 16;
+        for (unsigned long i = 0; i < b.m_Count; ++i)
+            for (unsigned long k = i + 1; k < b.m_Count; ++k)
+                tied += GPointDouble::DistSquare(centroid(static_cast<GTriangle1*>(b.m_Slots[b.m_Start + i])),
+                                                 centroid(static_cast<GTriangle1*>(b.m_Slots[b.m_Start + k]))) == 0.0;
+    }
+    EXPECT_GT(crowded, 0u);
+    EXPECT_GT(tied, 100u);
+    for (unsigned char workers : {1, 8}) {
+        WorkerCount wc(workers);
+        GTriangle1SearchOctree bulk;
+        bulk.BuildOverBox(m.poly, nullptr);
+        ASSERT_EQ(bulk.m_Edge, inTurn.m_Edge);
+        // (The cells' bounds above the split level are worked out from the
+        // cells' coarse ones: both are bounded whole again.)
+        bulk.BoundLeaves();
+        ExpectSameTree(inTurn.m_Root, bulk.m_Root, "root ");
+    }
+}
