@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/mesh/GTriangle1Search.h"
@@ -20,6 +21,7 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GPolyhedron;
+class BlockArena;
 class BlockPool;
 class GTriangle1SearchPack;
 class GVertex1;
@@ -214,8 +216,6 @@ public:
         LeafStock(const LeafStock&) = delete;
         LeafStock& operator=(const LeafStock&) = delete;
         VoxOcUtil3D::Node* NewLeaf();
-        // A zero-filled node (an empty inner node) from the node run.
-        VoxOcUtil3D::Node* NewNode();
         // Empties the table; an array of a leaf's usual room is kept here.
         void Release(TableSimple& table);
 
@@ -233,6 +233,13 @@ public:
     // The root cell, priority 0 (node null for an empty octree).
     void RootCell(VoxOcUtil3D::Cell& cell) const;
 
+    // Whether p lies in the memory of the octree's arenas (the nodes and
+    // leaf tables of a whole build by space come from them).
+    bool InArena(const void* p) const;
+    // Whether every node and table lies in that memory (none changed since
+    // the build), so that freeing the octree is giving the arenas back.
+    bool ArenaOnly() const { return m_ArenaOnly; }
+
     void InsertPoint(GVertex1* p, double q, GPointDouble centre, VoxOcUtil3D::Node* node);
     void InsertTriangleInNode(GTriangle1* t, double q, const GPointDouble& centre, VoxOcUtil3D::Node* node);
 
@@ -247,6 +254,25 @@ private:
     struct PendingCells;
     // The cells not built yet (null when none).
     PendingCells* m_Pending = nullptr;
+    // The arenas of a build by space (one per worker that took cells), and
+    // the slot arrays too large for them (address and bytes), which leave
+    // with the arenas while m_ArenaOnly holds. Set by the build, cleared
+    // by the first change: the nodes and tables made then come from the
+    // pools, and whatever an edit gives back of the arenas' memory the
+    // pools leave to them.
+    std::vector<BlockArena*> m_Arenas;
+    std::vector<std::pair<void*, unsigned>> m_LargeTables;
+    bool m_ArenaOnly = false;
+    // Before any change of the nodes: the octree is no longer its arenas
+    // alone.
+    void Touched();
+    // Frees the large tables when the arenas hold the rest, then the arenas.
+    void ReleaseArenas();
+    // Takes over another octree's arenas, for a merge that moves its nodes
+    // and tables here.
+    void AdoptArenas(GTriangle1SearchOctree& from);
+    // Frees node and everything below it that the arenas do not hold.
+    void FreeNodes(VoxOcUtil3D::Node* node);
     // The packed copy of the nodes the queries read (null when none).
     GTriangle1SearchPack* m_Pack = nullptr;
     // Set where the whole octree has just been bounded from its corners
@@ -320,8 +346,6 @@ private:
     // above it.
     VoxOcUtil3D::Node* SlotLeaf(int level, uint32_t cell);
     static VoxOcUtil3D::Node* NewTwoTableLeaf();
-    // An empty inner node, from the thread's stock when it has one.
-    static VoxOcUtil3D::Node* NewInnerNode();
     // Frees the nodes and sets the limits and the smallest cell for the mesh.
     void SetBuildParameters(GPolyhedron* mesh);
     // The root cell around the mesh's bounding box, with an empty root;
@@ -342,6 +366,8 @@ private:
     // cell, then the triangle): the subtree those insertions make, leaf
     // tables in the same order, without moving a triangle twice.
     struct CellBulk;
+    // A node of the arena, zero-filled (an empty inner node).
+    static VoxOcUtil3D::Node* ArenaNode(BlockArena& arena);
     void FillCellInBulk(CellBulk& cell, const GPointDouble& centre, double q, VoxOcUtil3D::Node* node);
     VoxOcUtil3D::Node* BulkNode(CellBulk& cell, const uint32_t* items, size_t count, int depth,
                                 VoxOcUtil3D::Node* node, const GPointDouble& centre, double q, double splitEdge);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +20,8 @@
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/TriangleCubeTest.h"
 #include "core/spatial/VoxCube.h"
+#include "core/runtime/BlockArena.h"
+#include "core/runtime/BlockPool.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
@@ -540,6 +543,9 @@ void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double root
 // triangle as the parts' are: corner k (k < 3) of triangle t is item
 // 4 t + k, the triangle itself 4 t + 3.
 struct GTriangle1SearchOctree::CellBulk {
+    // Where the nodes and tables go, and the slot arrays too large for it.
+    BlockArena* arena = nullptr;
+    std::vector<std::pair<void*, unsigned>> large;
     std::vector<GTriangle1*> triangles;
     // The items of the cell's node in insertion order.
     std::vector<uint32_t> items;
@@ -580,6 +586,40 @@ struct GTriangle1SearchOctree::CellBulk {
         return levels[static_cast<size_t>(depth)];
     }
 };
+
+namespace {
+
+// A leaf table holding count entries at(i), exactly as long, in the arena
+// when a size-class pool would take it back, else from the C heap.
+template <class At>
+void FillTable(TableSimple& t, size_t count, BlockArena& arena, std::vector<std::pair<void*, unsigned>>& large,
+               const At& at)
+{
+    if (count == 0)
+        return;
+    const size_t bytes = count * sizeof(void*);
+    void** slots;
+    if (BlockPoolForSize(static_cast<unsigned>(bytes))) {
+        slots = static_cast<void**>(arena.Alloc(bytes));
+    } else {
+        large.reserve(large.size() + 1);
+        slots = static_cast<void**>(BlockPoolAlloc(static_cast<unsigned>(bytes)));
+        large.emplace_back(slots, static_cast<unsigned>(bytes));
+    }
+    for (size_t i = 0; i < count; ++i)
+        slots[i] = at(i);
+    t.m_Slots = slots;
+    t.m_Capacity = count;
+    t.m_Count = count;
+    t.m_Start = 0;
+}
+
+}  // namespace
+
+Node* GTriangle1SearchOctree::ArenaNode(BlockArena& arena)
+{
+    return new (arena.Alloc(sizeof(Node))) Node();
+}
 
 void GTriangle1SearchOctree::FillCellInBulk(CellBulk& cell, const GPointDouble& centre, double q, Node* node)
 {
@@ -646,23 +686,16 @@ Node* GTriangle1SearchOctree::BulkNode(CellBulk& cell, const uint32_t* items, si
         byPoint = true;
         break;
     }
+    // (The cell's node comes as an empty inner node.)
+    if (!node)
+        node = ArenaNode(*cell.arena);
     if (split == count) {
-        if (!node)
-            node = NewTwoTableLeaf();
-        TableSimple& a = node->TableA();
-        for (uint32_t item : points)
-            a.RecordNewElm_I(cell.Corner(item));
-        TableSimple& b = node->TableB();
-        for (uint32_t item : triangles)
-            b.RecordNewElm_I(cell.triangles[item >> 2]);
+        node->kind = VoxOcUtil3D::TwoTableLeaf;
+        FillTable(node->TableA(), points.size(), *cell.arena, cell.large,
+                  [&](size_t i) { return static_cast<void*>(cell.Corner(points[i])); });
+        FillTable(node->TableB(), triangles.size(), *cell.arena, cell.large,
+                  [&](size_t i) { return static_cast<void*>(cell.triangles[triangles[i] >> 2]); });
         return node;
-    }
-    if (node) {
-        node->TableA().Clear();
-        node->TableB().Clear();
-        VoxOcUtil3D::NodeClear(node);
-    } else {
-        node = NewInnerNode();
     }
     for (std::vector<uint32_t>& c : level.child)
         c.clear();
@@ -730,21 +763,42 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
             cells.push_back(c);
     std::stable_sort(cells.begin(), cells.end(),
                      [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
+    // Every node and table in arenas: the nodes above the cells in one,
+    // each worker's cells in its own.
+    m_Arenas.reserve(1);
+    m_Arenas.push_back(new BlockArena);
+    BlockArena& top = *m_Arenas.back();
+    VoxOcUtil3D::NodeFree(m_Root);
+    m_Root = ArenaNode(top);
     std::vector<Node*> slot(cellCount, nullptr);
-    for (uint32_t c : cells)
-        slot[c] = SlotLeaf(grid.level, c);
+    for (uint32_t c : cells) {
+        Node* node = m_Root;
+        for (int l = grid.level - 1; l >= 0; --l) {
+            Node*& child = node->children[(c >> (3 * l)) & 7u];
+            if (!child)
+                child = ArenaNode(top);
+            node = child;
+        }
+        slot[c] = node;
+    }
     const double q = m_Edge / grid.Side() * 0.25;
     // Each worker takes the next cell and makes its subtree top-down, with
-    // its leaves from a stock and its scratch kept from cell to cell.
+    // its scratch kept from cell to cell.
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
+    std::mutex arenas;
     const unsigned slices = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel())) + 1;
     VtnParallelSlices(
         slices,
         [&](std::size_t, std::size_t) {
+            CellBulk bulk;
             try {
-                LeafStock stock;
-                CellBulk bulk;
+                {
+                    auto arena = std::make_unique<BlockArena>();
+                    std::lock_guard<std::mutex> guard(arenas);
+                    m_Arenas.push_back(arena.get());
+                    bulk.arena = arena.release();
+                }
                 for (size_t i = next++; i < cells.size() && !failed; i = next++) {
                     const uint32_t c = cells[i];
                     bulk.Reset();
@@ -758,10 +812,18 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
             } catch (const std::bad_alloc&) {
                 failed = true;
             }
+            try {
+                std::lock_guard<std::mutex> guard(arenas);
+                m_LargeTables.insert(m_LargeTables.end(), bulk.large.begin(), bulk.large.end());
+            } catch (const std::bad_alloc&) {
+                // (Left to the leaves that hold them: freed with the nodes.)
+                failed = true;
+            }
         },
         1);
     if (failed)
         throw E_NotEnoughMemory();
+    m_ArenaOnly = true;
     // The levels above the cells, from the cells' own bounds.
     BoundLeaves(m_Root, m_Centre, m_Edge, grid.level - 1);
     steps.Progress(2.0, 1);

@@ -1171,7 +1171,11 @@ TEST(GTriangle1SearchOctree, WorkerBuildsGiveBackEveryLeafTheyTook)
             dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(m.poly->OptimStruct(2, 1, nullptr)));
         ASSERT_NE(octree, nullptr);
         ExpectSameDistances(Nearest(*octree, pts, pts.size()), inTurn);
-        EXPECT_GT(pools[0]->GetUsedCount(), before[0]);
+        // (The build by space takes its nodes and tables from arenas.)
+        if (way == 0)
+            EXPECT_GT(pools[0]->GetUsedCount(), before[0]);
+        else
+            EXPECT_TRUE(octree->ArenaOnly());
         m.poly->OptimStruct(0, 0, nullptr);
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(pools[k]->GetUsedCount(), before[k]) << "pool " << k;
@@ -1493,4 +1497,55 @@ TEST(GTriangle1SearchOctree, CellsMadeTopDownAreTheCellsFilledByInsertions)
         bulk.BoundLeaves();
         ExpectSameTree(inTurn.m_Root, bulk.m_Root, "root ");
     }
+}
+
+// An octree built by space holds its nodes and tables in arenas. Edits
+// replace tables (leaves grow), free nodes (leaves emptied) and add pooled
+// ones, and a merge moves its nodes into another octree, which must keep
+// them once the first is gone: the answers stay exact throughout, and once
+// both are gone the pools have back every element they gave.
+TEST(GTriangle1SearchOctree, ArenaNodesSurviveEditsAndMergesAndLeaveThePoolsEven)
+{
+    WorkerCount wc(4);
+    Mesh m;
+    searchtest::Waves(m, 60);
+    BlockPool* pools[3] = {&VoxOcUtil3D::Node::GetBlockPool(), BlockPoolForSize(4 * sizeof(void*)),
+                           BlockPoolForSize(16 * sizeof(void*))};
+    unsigned long before[3];
+    for (int k = 0; k < 3; ++k)
+        before[k] = pools[k]->GetUsedCount();
+    const std::vector<GPointDouble> pts = PointsNear(*m.poly, 2000, 0.4, 17);
+    std::vector<GTriangle1*> all = m.t;
+    std::shuffle(all.begin(), all.end(), std::mt19937(9));
+    const size_t third = all.size() / 3;
+    {
+        auto main = std::make_unique<GTriangle1SearchOctree>();
+        {
+            GTriangle1SearchOctree octree;
+            octree.BuildOverBox(m.poly, nullptr);
+            ASSERT_TRUE(octree.ArenaOnly());
+            for (size_t i = 0; i < third; ++i) {
+                octree.Remove(all[i]);
+                m.poly->m_Triangles.RemoveElm(all[i], 0);
+            }
+            EXPECT_FALSE(octree.ArenaOnly());
+            for (size_t i = 0; i < third / 2; ++i) {
+                octree.Insert(all[i]);
+                m.poly->m_Triangles.RecordNewElm(all[i]);
+            }
+            GTriangle1SearchBasic basic(m.poly);
+            ExpectSameDistances(Nearest(octree, pts, pts.size()), Nearest(basic, pts, pts.size()));
+            main->m_Centre = octree.m_Centre;
+            main->m_Edge = octree.m_Edge;
+            main->m_SmallestCell = octree.m_SmallestCell;
+            main->m_Root = VoxOcUtil3D::NodeAlloc();
+            octree.MergeInto(*main);
+        }
+        GTriangle1SearchBasic basic(m.poly);
+        ExpectSameDistances(Nearest(*main, pts, pts.size()), Nearest(basic, pts, pts.size()));
+    }
+    for (size_t i = third / 2; i < third; ++i)
+        m.poly->m_Triangles.RecordNewElm(all[i]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(pools[k]->GetUsedCount(), before[k]) << "pool " << k;
 }
