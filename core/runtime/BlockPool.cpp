@@ -822,6 +822,7 @@ void BlockPool::FreeDirect(void* p)
     Guard guard(*this);
     Block* b = FindBlock(p);
     if (!b) {
+        // C-heap memory, unless an arena holds it, which frees it itself.
         if (!BlockArena::Owns(p))
             std::free(p);
         return;

@@ -131,8 +131,7 @@ public:
     // once the background faulting has ended. The destructor does it too.
     void ReleasePrefaulted();
     // Gives an element back. An address in none of the pool's blocks is
-    // passed to the C heap's free, so a pool accepts C-heap memory, unless
-    // an arena holds it (BlockArena), which then keeps it.
+    // passed to the C heap's free, so a pool accepts C-heap memory.
     void Free(void* p);
     // Whether the address lies in one of the pool's blocks.
     bool Contains(const void* p);
