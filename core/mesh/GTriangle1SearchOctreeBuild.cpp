@@ -589,27 +589,36 @@ struct GTriangle1SearchOctree::CellBulk {
 
 namespace {
 
-// A leaf table holding count entries at(i), exactly as long, in the arena
-// when a size-class pool would take it back, else from the C heap.
+// A leaf table holding count entries at(i). Its slot array comes from the
+// arena when a size-class pool would take it back, its room raised to the
+// next such size (72 and 80 bytes are none), up to the 16 slots a leaf
+// usually has; a longer one comes from the C heap and is listed in large.
 template <class At>
 void FillTable(TableSimple& t, size_t count, BlockArena& arena, std::vector<std::pair<void*, unsigned>>& large,
                const At& at)
 {
     if (count == 0)
         return;
-    const size_t bytes = count * sizeof(void*);
+    size_t room = count;
+    while (room < 16 && !BlockPoolForSize(static_cast<unsigned>(room * sizeof(void*))))
+        ++room;
+    const unsigned bytes = static_cast<unsigned>(room * sizeof(void*));
     void** slots;
-    if (BlockPoolForSize(static_cast<unsigned>(bytes))) {
+    if (BlockPoolForSize(bytes)) {
         slots = static_cast<void**>(arena.Alloc(bytes));
     } else {
-        large.reserve(large.size() + 1);
-        slots = static_cast<void**>(BlockPoolAlloc(static_cast<unsigned>(bytes)));
-        large.emplace_back(slots, static_cast<unsigned>(bytes));
+        slots = static_cast<void**>(BlockPoolAlloc(bytes));
+        try {
+            large.emplace_back(slots, bytes);
+        } catch (const std::bad_alloc&) {
+            BlockPoolFree(bytes, slots);
+            throw;
+        }
     }
     for (size_t i = 0; i < count; ++i)
         slots[i] = at(i);
     t.m_Slots = slots;
-    t.m_Capacity = count;
+    t.m_Capacity = room;
     t.m_Count = count;
     t.m_Start = 0;
 }
