@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -557,7 +558,9 @@ struct GTriangle1SearchOctree::CellBulk {
         std::vector<uint32_t> triangles;
         std::vector<uint32_t> child[8];
     };
-    std::vector<Level> levels;
+    // (A deque: a level met for the first time leaves the others where
+    // they are, and the nodes above read theirs meanwhile.)
+    std::deque<Level> levels;
 
     void Reset()
     {
@@ -632,9 +635,6 @@ Node* GTriangle1SearchOctree::ArenaNode(BlockArena& arena)
 
 void GTriangle1SearchOctree::FillCellInBulk(CellBulk& cell, const GPointDouble& centre, double q, Node* node)
 {
-    // Deep enough that the levels never move while a node reads its own.
-    if (cell.levels.size() < 64)
-        cell.levels.resize(64);
     // A cell's node takes its triangles with its own edge, as
     // InsertTriangleInNode passes it.
     BulkNode(cell, cell.items.data(), cell.items.size(), 0, node, centre, q, 4.0 * q);
