@@ -4,6 +4,10 @@
 // face's normal), on 1 and 8 workers.
 //
 //   bench_inspection [quick]    quick: the 1e6-point cases alone
+//   bench_inspection phases     ours alone on the 2M-triangle references and
+//                               1e6 points, 8 workers: the search build, the
+//                               whole inspection and the freeing of the
+//                               search, five runs each (for profiles)
 //
 // References: a sphere of radius 50 and a torus (radii 50 and 15), of 0.2
 // and 2 million triangles, without vertex normals (flat projections, the
@@ -288,8 +292,37 @@ Run Open3d(const Mesh& m, const Points& pts, unsigned workers)
 
 }  // namespace
 
+// The phases of ours, five runs each, on 8 workers.
+int Phases()
+{
+    const Shape shapes[] = {{"sphere", false}, {"torus", true}};
+    VtnThreadFunc::SetNbParallel(8);
+    for (const Shape& shape : shapes) {
+        const Mesh mesh = MakeMesh(shape, 2000000);
+        auto ours = OurMesh(mesh);
+        Points pts;
+        MakePoints(shape, 1000000, pts);
+        for (int run = 0; run < 5; ++run) {
+            auto start = BenchClock::now();
+            auto search = std::make_unique<GTriangle1SearchOctree>();
+            search->BuildOverBox(ours.get(), nullptr);
+            const double build = Seconds(start);
+            start = BenchClock::now();
+            search.reset();
+            const double freed = Seconds(start);
+            const Run whole = Ours(*ours, pts, 8);
+            std::printf("%s %zu triangles: build %.3f s, free %.3f s, inspection %.3f s (error %.6f, load %.2f)\n",
+                        shape.name, mesh.tri.size() / 3, build, freed, whole.seconds, whole.error, LoadAverage());
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "phases") == 0)
+        return Phases();
     const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
     const Shape shapes[] = {{"sphere", false}, {"torus", true}};
     const long triangleCounts[] = {200000, 2000000};

@@ -20,6 +20,7 @@
 #include "core/mesh/TriangleSquareDist.h"
 #include "core/spatial/SpaceOrder.h"
 #include "core/spatial/VoxCube.h"
+#include "core/runtime/BlockArena.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
@@ -260,13 +261,20 @@ void GiveUpTable(TableSimple& t)
 
 // The tables moved out of a leaf that is split or emptied, given up at the
 // end of the scope.
+// (An array of the octree's arenas never goes to a stock, which could hand
+// it to another octree.)
 struct LeafTablesRelease {
     TableSimple& a;
     TableSimple& b;
+    const GTriangle1SearchOctree* owner = nullptr;
     ~LeafTablesRelease()
     {
-        GiveUpTable(a);
-        GiveUpTable(b);
+        for (TableSimple* t : {&a, &b}) {
+            if (owner && owner->InArena(t->m_Slots))
+                t->Clear();
+            else
+                GiveUpTable(*t);
+        }
     }
 };
 
@@ -393,9 +401,78 @@ void GTriangle1SearchOctree::FreeTree()
     m_BoundsFresh = false;
     DropPack();
     DropPending();
-    FreeSubtreesOnWorkers();
-    VoxOcUtil3D::NodeFreeTree(m_Root);
+    if (!m_ArenaOnly) {
+        FreeSubtreesOnWorkers();
+        FreeNodes(m_Root);
+    }
     m_Root = nullptr;
+    ReleaseArenas();
+}
+
+bool GTriangle1SearchOctree::InArena(const void* p) const
+{
+    for (const BlockArena* arena : m_Arenas)
+        if (arena->Holds(p))
+            return true;
+    return false;
+}
+
+void GTriangle1SearchOctree::Touched()
+{
+    // The large tables are the leaves' own from now on: freed with them,
+    // or by the edit that replaces them.
+    m_ArenaOnly = false;
+    m_LargeTables.clear();
+}
+
+void GTriangle1SearchOctree::ReleaseArenas()
+{
+    if (m_ArenaOnly)
+        for (const auto& [p, bytes] : m_LargeTables)
+            BlockPoolFree(bytes, p);
+    m_LargeTables.clear();
+    m_ArenaOnly = false;
+    for (BlockArena* arena : m_Arenas)
+        delete arena;
+    m_Arenas.clear();
+}
+
+void GTriangle1SearchOctree::AdoptArenas(GTriangle1SearchOctree& from)
+{
+    Touched();
+    from.Touched();
+    m_Arenas.reserve(m_Arenas.size() + from.m_Arenas.size());
+    m_Arenas.insert(m_Arenas.end(), from.m_Arenas.begin(), from.m_Arenas.end());
+    from.m_Arenas.clear();
+}
+
+void GTriangle1SearchOctree::FreeNodes(Node* node)
+{
+    if (m_Arenas.empty()) {
+        VoxOcUtil3D::NodeFreeTree(node);
+        return;
+    }
+    if (!node)
+        return;
+    // The pools would leave the arenas' memory alone too, but only after
+    // looking it up under a lock shared by every arena.
+    if (node->kind == VoxOcUtil3D::Inner) {
+        for (Node*& child : node->children) {
+            FreeNodes(child);
+            child = nullptr;
+        }
+    } else if (node->kind == VoxOcUtil3D::TwoTableLeaf || node->kind == VoxOcUtil3D::ListLeaf) {
+        for (TableSimple* t : {&node->TableA(), &node->TableB()}) {
+            if (node->kind == VoxOcUtil3D::ListLeaf && t == &node->TableA())
+                continue;
+            if (InArena(t->m_Slots))
+                t->Init();
+            else
+                t->Clear();
+        }
+    }
+    if (!InArena(node))
+        VoxOcUtil3D::NodeFree(node);
 }
 
 void GTriangle1SearchOctree::FreeSubtreesOnWorkers()
@@ -432,7 +509,7 @@ void GTriangle1SearchOctree::FreeSubtreesOnWorkers()
     EachOnWorkers(
         slots.size(),
         [&](size_t i) {
-            VoxOcUtil3D::NodeFreeTree(*slots[i]);
+            FreeNodes(*slots[i]);
             *slots[i] = nullptr;
         },
         true);
@@ -460,6 +537,8 @@ void GTriangle1SearchOctree::RootCellAsBuilt(VoxOcUtil3D::Cell& cell) const
 Node* GTriangle1SearchOctree::FindCell(const GPointDouble* points, int count, int check, Node* node,
                                        double* quarter, GPointDouble* centre, int* child, TableSimple* path)
 {
+    // The caller may change what it finds.
+    Touched();
     BuildPendingCells();
     if (!node) {
         node = m_Root;
@@ -485,7 +564,7 @@ void GTriangle1SearchOctree::SplitLeaf(Node* leaf, double q, const GPointDouble&
     TableSimple::Swap(points, leaf->TableA());
     TableSimple::Swap(triangles, leaf->TableB());
     VoxOcUtil3D::NodeClear(leaf);
-    LeafTablesRelease release{points, triangles};
+    LeafTablesRelease release{points, triangles, this};
     for (unsigned long k = points.m_Count; k-- > 0;)
         InsertPoint(static_cast<GVertex1*>(points.m_Slots[points.m_Start + k]), q, centre, leaf);
     for (unsigned long k = triangles.m_Count; k-- > 0;)
@@ -494,6 +573,7 @@ void GTriangle1SearchOctree::SplitLeaf(Node* leaf, double q, const GPointDouble&
 
 void GTriangle1SearchOctree::InsertPoint(GVertex1* p, double q, GPointDouble centre, Node* node)
 {
+    Touched();
     DropPack();
     if (!node)
         return;
@@ -527,7 +607,7 @@ void GTriangle1SearchOctree::InsertPoint(GVertex1* p, double q, GPointDouble cen
         TableSimple::Swap(points, node->TableA());
         TableSimple::Swap(triangles, node->TableB());
         VoxOcUtil3D::NodeClear(node);
-        LeafTablesRelease release{points, triangles};
+        LeafTablesRelease release{points, triangles, this};
         Node* leaf = NewTwoTableLeaf();
         node->children[VoxOcUtil3D::ChildIndex(*p, centre)] = leaf;
         leaf->TableA().RecordNewElm_I(p);
@@ -547,6 +627,7 @@ void GTriangle1SearchOctree::InsertPoint(GVertex1* p, double q, GPointDouble cen
 
 void GTriangle1SearchOctree::InsertTriangleInNode(GTriangle1* t, double q, const GPointDouble& centre, Node* node)
 {
+    Touched();
     DropPack();
     if (node->kind != VoxOcUtil3D::Inner) {
         AppendToLeaf(t, 4.0 * q, q, centre, node);
@@ -593,6 +674,7 @@ void GTriangle1SearchOctree::InsertTriangleBelow(GTriangle1* t, const TriangleCu
 
 void GTriangle1SearchOctree::Insert(GTriangle1* t)
 {
+    Touched();
     m_BoundsFresh = false;
     DropPack();
     // A non-finite coordinate would make the root grow for ever; a NaN would
@@ -710,6 +792,7 @@ bool GTriangle1SearchOctree::RemoveBelow(Node* node, double q, const GPointDoubl
 
 void GTriangle1SearchOctree::Remove(GTriangle1* t)
 {
+    Touched();
     m_BoundsFresh = false;
     DropPack();
     if (!m_Root)
@@ -1207,6 +1290,7 @@ void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
     main.DropPack();
     BuildPendingCells();
     main.BuildPendingCells();
+    main.AdoptArenas(*this);
     if (!m_Root)
         return;
     if (!main.m_Root) {
@@ -1234,12 +1318,14 @@ void GTriangle1SearchOctree::MergeBelow(GTriangle1SearchOctree& main, Node* mine
     const unsigned long limit = static_cast<unsigned long>(main.m_PointLimit);
     // Empties a leaf and inserts its points and triangles below a node of
     // the other octree.
-    auto moveLeaf = [](Node* leaf, GTriangle1SearchOctree& into, Node* target, double q, const GPointDouble& centre) {
+    // (The arenas of both octrees are main's by now.)
+    auto moveLeaf = [&main](Node* leaf, GTriangle1SearchOctree& into, Node* target, double q,
+                            const GPointDouble& centre) {
         TableSimple a, b;
         TableSimple::Swap(a, leaf->TableA());
         TableSimple::Swap(b, leaf->TableB());
         VoxOcUtil3D::NodeClear(leaf);
-        LeafTablesRelease release{a, b};
+        LeafTablesRelease release{a, b, &main};
         for (unsigned long k = 0; k < a.m_Count; ++k)
             into.InsertPoint(static_cast<GVertex1*>(a.m_Slots[a.m_Start + k]), q, centre, target);
         for (unsigned long k = 0; k < b.m_Count; ++k)
@@ -1266,8 +1352,12 @@ void GTriangle1SearchOctree::MergeBelow(GTriangle1SearchOctree& main, Node* mine
                 }
             }
             if (mt[0]->m_Count == 0 && mt[1]->m_Count == 0) {
-                GiveUpTable(*mt[0]);
-                GiveUpTable(*mt[1]);
+                {
+                    TableSimple a, b;
+                    TableSimple::Swap(a, *mt[0]);
+                    TableSimple::Swap(b, *mt[1]);
+                    LeafTablesRelease release{a, b, &main};
+                }
                 VoxOcUtil3D::NodeClear(mine);
                 continue;
             }
@@ -1335,8 +1425,10 @@ void GTriangle1SearchOctree::MergeAllInto(GTriangle1SearchOctree& main, GTriangl
     main.DropPack();
     main.m_BoundsFresh = false;
     std::vector<GTriangle1SearchOctree*> parts;
+    main.Touched();
     for (size_t p = 0; p < count; ++p) {
         partials[p]->BuildPendingCells();
+        main.AdoptArenas(*partials[p]);
         if (partials[p]->m_Root)
             parts.push_back(partials[p]);
     }

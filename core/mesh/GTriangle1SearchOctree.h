@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/mesh/GTriangle1Search.h"
@@ -20,6 +21,7 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GPolyhedron;
+class BlockArena;
 class BlockPool;
 class GTriangle1SearchPack;
 class GVertex1;
@@ -231,6 +233,13 @@ public:
     // The root cell, priority 0 (node null for an empty octree).
     void RootCell(VoxOcUtil3D::Cell& cell) const;
 
+    // Whether p lies in the memory of the octree's arenas (the nodes and
+    // leaf tables of a whole build by space come from them).
+    bool InArena(const void* p) const;
+    // Whether every node and table lies in that memory (none changed since
+    // the build), so that freeing the octree is giving the arenas back.
+    bool ArenaOnly() const { return m_ArenaOnly; }
+
     void InsertPoint(GVertex1* p, double q, GPointDouble centre, VoxOcUtil3D::Node* node);
     void InsertTriangleInNode(GTriangle1* t, double q, const GPointDouble& centre, VoxOcUtil3D::Node* node);
 
@@ -245,6 +254,25 @@ private:
     struct PendingCells;
     // The cells not built yet (null when none).
     PendingCells* m_Pending = nullptr;
+    // The arenas of a build by space (one per worker that took cells), and
+    // the slot arrays too large for them (address and bytes), which leave
+    // with the arenas while m_ArenaOnly holds. Set by the build, cleared
+    // by the first change: the nodes and tables made then come from the
+    // pools, and whatever an edit gives back of the arenas' memory the
+    // pools leave to them.
+    std::vector<BlockArena*> m_Arenas;
+    std::vector<std::pair<void*, unsigned>> m_LargeTables;
+    bool m_ArenaOnly = false;
+    // Before any change of the nodes: the octree is no longer its arenas
+    // alone.
+    void Touched();
+    // Frees the large tables when the arenas hold the rest, then the arenas.
+    void ReleaseArenas();
+    // Takes over another octree's arenas, for a merge that moves its nodes
+    // and tables here.
+    void AdoptArenas(GTriangle1SearchOctree& from);
+    // Frees node and everything below it that the arenas do not hold.
+    void FreeNodes(VoxOcUtil3D::Node* node);
     // The packed copy of the nodes the queries read (null when none).
     GTriangle1SearchPack* m_Pack = nullptr;
     // Set where the whole octree has just been bounded from its corners
@@ -333,6 +361,16 @@ private:
     // set: the triangles are sorted into the cells of one level, whose
     // subtrees are then built side by side.
     void BuildBySpace(GPolyhedron* mesh, Thermometer* progress);
+    // A cell's subtree made top-down, node by node, from the items that
+    // its insertions in turn would bring (each triangle's corners in the
+    // cell, then the triangle): the subtree those insertions make, leaf
+    // tables in the same order, without moving a triangle twice.
+    struct CellBulk;
+    // A node of the arena, zero-filled (an empty inner node).
+    static VoxOcUtil3D::Node* ArenaNode(BlockArena& arena);
+    void FillCellInBulk(CellBulk& cell, const GPointDouble& centre, double q, VoxOcUtil3D::Node* node);
+    VoxOcUtil3D::Node* BulkNode(CellBulk& cell, const uint32_t* items, size_t count, int depth,
+                                VoxOcUtil3D::Node* node, const GPointDouble& centre, double q, double splitEdge);
     void SplitLeaf(VoxOcUtil3D::Node* leaf, double q, const GPointDouble& centre);
     // A leaf takes the triangle, and splits when it now holds too many and
     // splitEdge is above the smallest cell.

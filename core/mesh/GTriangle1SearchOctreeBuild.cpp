@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -19,7 +21,11 @@
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/TriangleCubeTest.h"
 #include "core/spatial/VoxCube.h"
+#include "core/runtime/BlockArena.h"
+#include "core/runtime/BlockPool.h"
+#include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/TableCursor.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
@@ -531,6 +537,208 @@ void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double root
 
 }  // namespace
 
+// ---------------------------------------------------------------- cells made top-down
+
+// What the top-down fill of one cell reads and its scratch, kept by a
+// worker from cell to cell. The cell's items are numbered four to a
+// triangle as the parts' are: corner k (k < 3) of triangle t is item
+// 4 t + k, the triangle itself 4 t + 3.
+struct GTriangle1SearchOctree::CellBulk {
+    // Where the nodes and tables go, and the slot arrays too large for it.
+    BlockArena* arena = nullptr;
+    std::vector<std::pair<void*, unsigned>> large;
+    std::vector<GTriangle1*> triangles;
+    // The items of the cell's node in insertion order.
+    std::vector<uint32_t> items;
+    std::vector<TriangleCubeTest> tests;
+    // Per depth: the points a node took while a leaf, its triangles, and
+    // the items each child receives.
+    struct Level {
+        std::vector<uint32_t> points;
+        std::vector<uint32_t> triangles;
+        std::vector<uint32_t> child[8];
+    };
+    // (A deque: a level met for the first time leaves the others where
+    // they are, and the nodes above read theirs meanwhile.)
+    std::deque<Level> levels;
+
+    void Reset()
+    {
+        triangles.clear();
+        items.clear();
+        tests.clear();
+    }
+    // Adds a triangle after the cell's others, with the corners that
+    // inCell says lie in the cell.
+    template <class InCell>
+    void Add(GTriangle1* t, const InCell& inCell)
+    {
+        const uint32_t k = static_cast<uint32_t>(triangles.size());
+        triangles.push_back(t);
+        tests.emplace_back(t);
+        for (uint32_t c = 0; c < 3; ++c)
+            if (inCell(t->m_Vertex[c]))
+                items.push_back(4 * k + c);
+        items.push_back(4 * k + 3);
+    }
+    GVertex1* Corner(uint32_t item) const { return triangles[item >> 2]->m_Vertex[item & 3]; }
+    Level& At(int depth)
+    {
+        if (levels.size() <= static_cast<size_t>(depth))
+            levels.resize(static_cast<size_t>(depth) + 1);
+        return levels[static_cast<size_t>(depth)];
+    }
+};
+
+namespace {
+
+// A leaf table holding count entries at(i). Its slot array comes from the
+// arena when a size-class pool would take it back, its room raised to the
+// next such size (72 and 80 bytes are none), up to the 16 slots a leaf
+// usually has; a longer one comes from the C heap and is listed in large.
+template <class At>
+void FillTable(TableSimple& t, size_t count, BlockArena& arena, std::vector<std::pair<void*, unsigned>>& large,
+               const At& at)
+{
+    if (count == 0)
+        return;
+    size_t room = count;
+    while (room < 16 && !BlockPoolForSize(static_cast<unsigned>(room * sizeof(void*))))
+        ++room;
+    const unsigned bytes = static_cast<unsigned>(room * sizeof(void*));
+    void** slots;
+    if (BlockPoolForSize(bytes)) {
+        slots = static_cast<void**>(arena.Alloc(bytes));
+    } else {
+        slots = static_cast<void**>(BlockPoolAlloc(bytes));
+        try {
+            large.emplace_back(slots, bytes);
+        } catch (const std::bad_alloc&) {
+            BlockPoolFree(bytes, slots);
+            throw;
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        slots[i] = at(i);
+    t.m_Slots = slots;
+    t.m_Capacity = room;
+    t.m_Count = count;
+    t.m_Start = 0;
+}
+
+}  // namespace
+
+Node* GTriangle1SearchOctree::ArenaNode(BlockArena& arena)
+{
+    return new (arena.Alloc(sizeof(Node))) Node();
+}
+
+void GTriangle1SearchOctree::FillCellInBulk(CellBulk& cell, const GPointDouble& centre, double q, Node* node)
+{
+    // A cell's node takes its triangles with its own edge, as
+    // InsertTriangleInNode passes it.
+    BulkNode(cell, cell.items.data(), cell.items.size(), 0, node, centre, q, 4.0 * q);
+    BoundLeaves(node, centre, 4.0 * q, 1 << 30);
+}
+
+// The node of the given centre and quarter edge that receives the items in
+// that order, made (or, for node, filled) as the insertions would leave it:
+// a leaf takes points (one per position) and triangles until one of them
+// would split it (InsertPoint and AppendToLeaf's tests); it then becomes an
+// inner node, and each child receives, as the split and the later
+// insertions hand them on, the point that split it, the leaf's points from
+// the last, its triangles from the last, and the items after.
+Node* GTriangle1SearchOctree::BulkNode(CellBulk& cell, const uint32_t* items, size_t count, int depth, Node* node,
+                                       const GPointDouble& centre, double q, double splitEdge)
+{
+    CellBulk::Level& level = cell.At(depth);
+    std::vector<uint32_t>& points = level.points;
+    std::vector<uint32_t>& triangles = level.triangles;
+    points.clear();
+    triangles.clear();
+    const unsigned long pointLimit = static_cast<unsigned long>(m_PointLimit);
+    const unsigned long triangleLimit = static_cast<unsigned long>(m_TriangleLimit);
+    const bool pointsSplit = !(4.0 * q <= m_SmallestCell);
+    const bool trianglesSplit = splitEdge > m_SmallestCell;
+    size_t split = count;
+    bool byPoint = false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t item = items[i];
+        if ((item & 3) == 3) {
+            triangles.push_back(item);
+            if (trianglesSplit && triangles.size() > triangleLimit) {
+                split = i;
+                break;
+            }
+            continue;
+        }
+        const GVertex1* v = cell.Corner(item);
+        bool known = false;
+        for (uint32_t a : points)
+            if (cell.Corner(a) == v) {
+                known = true;
+                break;
+            }
+        if (!known)
+            for (uint32_t a : points)
+                if (Cmp::EqualA(*cell.Corner(a), *v)) {
+                    known = true;
+                    break;
+                }
+        if (known)
+            continue;
+        if (!pointsSplit || points.size() < pointLimit) {
+            points.push_back(item);
+            continue;
+        }
+        split = i;
+        byPoint = true;
+        break;
+    }
+    // (The cell's node comes as an empty inner node.)
+    if (!node)
+        node = ArenaNode(*cell.arena);
+    if (split == count) {
+        node->kind = VoxOcUtil3D::TwoTableLeaf;
+        FillTable(node->TableA(), points.size(), *cell.arena, cell.large,
+                  [&](size_t i) { return static_cast<void*>(cell.Corner(points[i])); });
+        FillTable(node->TableB(), triangles.size(), *cell.arena, cell.large,
+                  [&](size_t i) { return static_cast<void*>(cell.triangles[triangles[i] >> 2]); });
+        return node;
+    }
+    for (std::vector<uint32_t>& c : level.child)
+        c.clear();
+    auto route = [&](uint32_t item) {
+        if ((item & 3) != 3) {
+            level.child[VoxOcUtil3D::ChildIndex(*cell.Corner(item), centre)].push_back(item);
+            return;
+        }
+        const TriangleCubeTest& test = cell.tests[item >> 2];
+        for (unsigned mayMeet = test.ChildrenMayMeet(q, centre); mayMeet != 0; mayMeet &= mayMeet - 1) {
+            const int i = __builtin_ctz(mayMeet);
+            if (test.Meets(q, VoxOcUtil3D::ChildCentre(centre, i, q)))
+                level.child[i].push_back(item);
+        }
+    };
+    if (byPoint)
+        route(items[split]);
+    for (size_t k = points.size(); k-- > 0;)
+        route(points[k]);
+    for (size_t k = triangles.size(); k-- > 0;)
+        route(triangles[k]);
+    for (size_t i = split + 1; i < count; ++i)
+        route(items[i]);
+    for (int i = 0; i < 8; ++i) {
+        const std::vector<uint32_t>& c = level.child[i];
+        if (c.empty())
+            continue;
+        node->children[i] =
+            BulkNode(cell, c.data(), c.size(), depth + 1, nullptr, VoxOcUtil3D::ChildCentre(centre, i, q), q * 0.5,
+                     4.0 * q);
+    }
+    return node;
+}
+
 VoxOcUtil3D::Node* GTriangle1SearchOctree::SlotLeaf(int level, uint32_t cell)
 {
     Node* node = m_Root;
@@ -564,28 +772,67 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
             cells.push_back(c);
     std::stable_sort(cells.begin(), cells.end(),
                      [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
+    // Every node and table in arenas: the nodes above the cells in one,
+    // each worker's cells in its own.
+    m_Arenas.reserve(1);
+    m_Arenas.push_back(new BlockArena);
+    BlockArena& top = *m_Arenas.back();
+    VoxOcUtil3D::NodeFree(m_Root);
+    m_Root = ArenaNode(top);
     std::vector<Node*> slot(cellCount, nullptr);
-    for (uint32_t c : cells)
-        slot[c] = SlotLeaf(grid.level, c);
+    for (uint32_t c : cells) {
+        Node* node = m_Root;
+        for (int l = grid.level - 1; l >= 0; --l) {
+            Node*& child = node->children[(c >> (3 * l)) & 7u];
+            if (!child)
+                child = ArenaNode(top);
+            node = child;
+        }
+        slot[c] = node;
+    }
     const double q = m_Edge / grid.Side() * 0.25;
-    const bool failed = !EachOnWorkers(
-        cells.size(),
-        [&](size_t i) {
-            const uint32_t c = cells[i];
-            const GPointDouble centre = grid.Centre(c);
-            Node* node = slot[c];
-            for (uint64_t k = start[c]; k < start[c + 1]; ++k) {
-                GTriangle1* t = placement.triangleAt[placement.order[k]];
-                for (GVertex1* v : t->m_Vertex)
-                    if (placement.vertexKey[v->m_Index] == c)
-                        InsertPoint(v, q, centre, node);
-                InsertTriangleInNode(t, q, centre, node);
+    // Each worker takes the next cell and makes its subtree top-down, with
+    // its scratch kept from cell to cell.
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex arenas;
+    const unsigned slices = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel())) + 1;
+    VtnParallelSlices(
+        slices,
+        [&](std::size_t, std::size_t) {
+            CellBulk bulk;
+            try {
+                {
+                    auto arena = std::make_unique<BlockArena>();
+                    std::lock_guard<std::mutex> guard(arenas);
+                    m_Arenas.push_back(arena.get());
+                    bulk.arena = arena.release();
+                }
+                for (size_t i = next++; i < cells.size() && !failed; i = next++) {
+                    const uint32_t c = cells[i];
+                    bulk.Reset();
+                    for (uint64_t k = start[c]; k < start[c + 1]; ++k)
+                        bulk.Add(placement.triangleAt[placement.order[k]],
+                                 [&](const GVertex1* v) { return placement.vertexKey[v->m_Index] == c; });
+                    FillCellInBulk(bulk, grid.Centre(c), q, slot[c]);
+                }
+            } catch (const E_Exception&) {
+                failed = true;
+            } catch (const std::bad_alloc&) {
+                failed = true;
             }
-            BoundLeaves(node, centre, 4.0 * q, 1 << 30);
+            try {
+                std::lock_guard<std::mutex> guard(arenas);
+                m_LargeTables.insert(m_LargeTables.end(), bulk.large.begin(), bulk.large.end());
+            } catch (const std::bad_alloc&) {
+                // (Left to the leaves that hold them: freed with the nodes.)
+                failed = true;
+            }
         },
-        false);
+        1);
     if (failed)
         throw E_NotEnoughMemory();
+    m_ArenaOnly = true;
     // The levels above the cells, from the cells' own bounds.
     BoundLeaves(m_Root, m_Centre, m_Edge, grid.level - 1);
     steps.Progress(2.0, 1);

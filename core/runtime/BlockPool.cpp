@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/runtime/BlockArena.h"
 #include "core/runtime/BlockSlabs.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/VtnParallelSlices.h"
@@ -821,7 +822,9 @@ void BlockPool::FreeDirect(void* p)
     Guard guard(*this);
     Block* b = FindBlock(p);
     if (!b) {
-        std::free(p);
+        // C-heap memory, unless an arena holds it, which frees it itself.
+        if (!BlockArena::Owns(p))
+            std::free(p);
         return;
     }
     // Hand back the element's own start even when p points inside it.
@@ -1054,7 +1057,7 @@ BlockPool::Block* BlockPool::LookupForFree(Cache* cache, void* p)
         Guard guard(*this);
         b = FindBlock(p);
     }
-    if (!b)
+    if (!b && !BlockArena::Owns(p))
         std::free(p);
     return b;
 }

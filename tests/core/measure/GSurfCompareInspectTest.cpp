@@ -6,12 +6,14 @@
 #include <memory>
 #include <random>
 
+#include "../mesh/SearchTestMeshes.h"
 #include "../mesh/TopologyTestMeshes.h"
 #include "core/cloud/GCloud.h"
 #include "core/measure/CompareInspectStruct.h"
 #include "core/measure/GSurf.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GGroup.h"
 #include "core/runtime/GVertex1.h"
@@ -472,4 +474,58 @@ TEST(GSurfCompareInspect, MeasuredSphereMeshFollowsTheCurvedReference)
     ASSERT_EQ(values.size(), measured.poly->m_Vertices.GetCount());
     for (float v : values)
         EXPECT_NEAR(v, 0.3f, 2e-3);
+}
+
+// On a reference whose triangles lie on the faces of its search cells, with
+// equally near twins of opposite normals (the deviation's sign is the
+// choice between them), the deviations are, bit for bit, those matched
+// through an octree filled by inserting each cell's triangles in turn, on
+// one worker and on eight.
+TEST(GSurfCompareInspect, DeviationsAreThoseOfTheOctreeFilledInTurnOnAnyWorkerCount)
+{
+    topotest::Mesh sheet;
+    searchtest::CellFaceSheet(sheet);
+    GCloud measured;
+    for (size_t i = 0; i < sheet.t.size(); i += 3) {
+        const GTriangle1* t = sheet.t[i];
+        const GPointDouble c((t->m_Vertex[0]->x + t->m_Vertex[1]->x + t->m_Vertex[2]->x) / 3,
+                             (t->m_Vertex[0]->y + t->m_Vertex[1]->y + t->m_Vertex[2]->y) / 3, t->m_Vertex[0]->z);
+        measured.AddPointInMemory(c + GVector3(0, 0, i % 2 ? 0.02 : -0.03));
+        measured.AddPointInMemory(*t->m_Vertex[1] + GVector3(0, 0, 0.01));
+        measured.AddPointInMemory((*t->m_Vertex[0] + *t->m_Vertex[1]) * 0.5 + GVector3(0, 0, -0.015));
+    }
+    const unsigned long n = measured.GetNumber();
+    Workers keep;
+    VtnThreadFunc::SetNbParallel(1);
+    std::vector<float> inTurn;
+    {
+        GTriangle1SearchOctree octree;
+        octree.BuildOverBoxOnDemand(sheet.poly);
+        octree.BuildPendingCells();
+        GCloud working(1L);
+        working += measured;
+        // (The reach of an unlimited distance, as the entry works it out.)
+        const float reach = 1e19f;
+        CompareInspectStruct job(&working, &octree, reach, reach * reach, 0, 2, 0.0f, reach, nullptr, nullptr, nullptr);
+        job.Run(nullptr);
+        for (unsigned long i = 0; i < n; ++i)
+            inTurn.push_back(working.GetPoint(i).color.GetValueF());
+    }
+    size_t below = 0, above = 0;
+    for (float v : inTurn) {
+        below += v < 0.0f;
+        above += v > 0.0f;
+    }
+    EXPECT_GT(below, n / 10);
+    EXPECT_GT(above, n / 10);
+    for (unsigned workers : {1u, 8u}) {
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
+        std::unique_ptr<GComp> r(
+            GSurf::CompareInspect(sheet.poly, &measured, 0, 0, 0, 2, nullptr, nullptr, nullptr, nullptr, 0));
+        auto* out = dynamic_cast<GCloud*>(r.get());
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->GetNumber(), n);
+        for (unsigned long i = 0; i < n; ++i)
+            ASSERT_EQ(out->GetPoint(i).color.GetValueF(), inTurn[i]) << workers << " workers, point " << i;
+    }
 }

@@ -1171,7 +1171,11 @@ TEST(GTriangle1SearchOctree, WorkerBuildsGiveBackEveryLeafTheyTook)
             dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(m.poly->OptimStruct(2, 1, nullptr)));
         ASSERT_NE(octree, nullptr);
         ExpectSameDistances(Nearest(*octree, pts, pts.size()), inTurn);
-        EXPECT_GT(pools[0]->GetUsedCount(), before[0]);
+        // (The build by space takes its nodes and tables from arenas.)
+        if (way == 0)
+            EXPECT_GT(pools[0]->GetUsedCount(), before[0]);
+        else
+            EXPECT_TRUE(octree->ArenaOnly());
         m.poly->OptimStruct(0, 0, nullptr);
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(pools[k]->GetUsedCount(), before[k]) << "pool " << k;
@@ -1444,4 +1448,104 @@ TEST(GTriangle1SearchOctree, CornerThatIsNotANumberLeavesNoBoundOnItsAxis)
     EXPECT_EQ(octree.m_Root->bound[1], 0);
     for (int k = 2; k < 6; ++k)
         EXPECT_NE(octree.m_Root->bound[k], 0) << k;
+}
+
+// The whole octree made cell by cell top-down is, node for node and entry
+// for entry, the one the cells' insertions in turn make (the cells of an
+// octree built on demand are filled so): on a sheet lying on cell faces,
+// with corners on cell edges, twin corners, equally near reversed twins and
+// cells down to the smallest size, on one worker and on eight. The queries'
+// ties (a point over a twin pair takes the first triangle its leaf holds)
+// then come out the same.
+TEST(GTriangle1SearchOctree, CellsMadeTopDownAreTheCellsFilledByInsertions)
+{
+    Mesh m;
+    searchtest::CellFaceSheet(m);
+    ASSERT_GT(m.poly->m_Triangles.GetCount(), 10000u);
+    GTriangle1SearchOctree inTurn;
+    inTurn.BuildOverBoxOnDemand(m.poly);
+    ASSERT_TRUE(inTurn.HasPendingCells());
+    inTurn.BuildPendingCells();
+    inTurn.BoundLeaves();
+    // The sheet reaches what the insertions' order decides: leaves at the
+    // smallest size holding more than their usual room, and leaves with
+    // more than one corner at a position.
+    std::vector<VoxOcUtil3D::Node*> leaves;
+    CollectLeaves(inTurn.m_Root, leaves);
+    size_t crowded = 0, tied = 0;
+    auto centroid = [](const GTriangle1* t) {
+        return GPointDouble((t->m_Vertex[0]->x + t->m_Vertex[1]->x + t->m_Vertex[2]->x) / 3,
+                            (t->m_Vertex[0]->y + t->m_Vertex[1]->y + t->m_Vertex[2]->y) / 3, t->m_Vertex[0]->z);
+    };
+    for (VoxOcUtil3D::Node* leaf : leaves) {
+        const TableSimple& b = leaf->TableB();
+        crowded += b.m_Count > 16;
+        for (unsigned long i = 0; i < b.m_Count; ++i)
+            for (unsigned long k = i + 1; k < b.m_Count; ++k)
+                tied += GPointDouble::DistSquare(centroid(static_cast<GTriangle1*>(b.m_Slots[b.m_Start + i])),
+                                                 centroid(static_cast<GTriangle1*>(b.m_Slots[b.m_Start + k]))) == 0.0;
+    }
+    EXPECT_GT(crowded, 0u);
+    EXPECT_GT(tied, 100u);
+    for (unsigned char workers : {1, 8}) {
+        WorkerCount wc(workers);
+        GTriangle1SearchOctree bulk;
+        bulk.BuildOverBox(m.poly, nullptr);
+        ASSERT_EQ(bulk.m_Edge, inTurn.m_Edge);
+        // (The cells' bounds above the split level are worked out from the
+        // cells' coarse ones: both are bounded whole again.)
+        bulk.BoundLeaves();
+        ExpectSameTree(inTurn.m_Root, bulk.m_Root, "root ");
+    }
+}
+
+// An octree built by space holds its nodes and tables in arenas. Edits
+// replace tables (leaves grow), free nodes (leaves emptied) and add pooled
+// ones, and a merge moves its nodes into another octree, which must keep
+// them once the first is gone: the answers stay exact throughout, and once
+// both are gone the pools have back every element they gave.
+TEST(GTriangle1SearchOctree, ArenaNodesSurviveEditsAndMergesAndLeaveThePoolsEven)
+{
+    WorkerCount wc(4);
+    Mesh m;
+    searchtest::Waves(m, 60);
+    BlockPool* pools[3] = {&VoxOcUtil3D::Node::GetBlockPool(), BlockPoolForSize(4 * sizeof(void*)),
+                           BlockPoolForSize(16 * sizeof(void*))};
+    unsigned long before[3];
+    for (int k = 0; k < 3; ++k)
+        before[k] = pools[k]->GetUsedCount();
+    const std::vector<GPointDouble> pts = PointsNear(*m.poly, 2000, 0.4, 17);
+    std::vector<GTriangle1*> all = m.t;
+    std::shuffle(all.begin(), all.end(), std::mt19937(9));
+    const size_t third = all.size() / 3;
+    {
+        auto main = std::make_unique<GTriangle1SearchOctree>();
+        {
+            GTriangle1SearchOctree octree;
+            octree.BuildOverBox(m.poly, nullptr);
+            ASSERT_TRUE(octree.ArenaOnly());
+            for (size_t i = 0; i < third; ++i) {
+                octree.Remove(all[i]);
+                m.poly->m_Triangles.RemoveElm(all[i], 0);
+            }
+            EXPECT_FALSE(octree.ArenaOnly());
+            for (size_t i = 0; i < third / 2; ++i) {
+                octree.Insert(all[i]);
+                m.poly->m_Triangles.RecordNewElm(all[i]);
+            }
+            GTriangle1SearchBasic basic(m.poly);
+            ExpectSameDistances(Nearest(octree, pts, pts.size()), Nearest(basic, pts, pts.size()));
+            main->m_Centre = octree.m_Centre;
+            main->m_Edge = octree.m_Edge;
+            main->m_SmallestCell = octree.m_SmallestCell;
+            main->m_Root = VoxOcUtil3D::NodeAlloc();
+            octree.MergeInto(*main);
+        }
+        GTriangle1SearchBasic basic(m.poly);
+        ExpectSameDistances(Nearest(*main, pts, pts.size()), Nearest(basic, pts, pts.size()));
+    }
+    for (size_t i = third / 2; i < third; ++i)
+        m.poly->m_Triangles.RecordNewElm(all[i]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(pools[k]->GetUsedCount(), before[k]) << "pool " << k;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Meshes for the search, projection, section and visibility tests: a closed
 // UV sphere and a wavy height field, built through the walk-test builder.
+#include <algorithm>
 #include <cmath>
 
 #include "TopologyTestMeshes.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 
 namespace searchtest {
 
@@ -60,6 +62,94 @@ inline void Waves(topotest::Mesh& m, int n, double amplitude = 0.3)
             tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
             tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
         }
+    topotest::Build(m, pts, tris);
+}
+
+// A flat sheet lying on the faces of the cells of its octree over its box
+// (BuildOverBox), with exact ties, over the box [0, 8] x [0, 8] x [0, 4]
+// that two triangles at its corners fix. Its plane is the root cell's
+// middle plane in z and its grid lines are the cells' middle planes in x
+// and y down to six levels, so every triangle meets the cells on both
+// sides of a face and many corners sit on cell edges. Every seventh grid
+// square also holds a reversed copy of one of its triangles on twin
+// corners (same coordinates, vertices of their own): equally near, with
+// the opposite normal. A fan of thin triangles round one corner fills
+// cells down to the smallest size.
+inline void CellFaceSheet(topotest::Mesh& m)
+{
+    auto frame = [](std::vector<std::array<double, 3>>& pts, std::vector<topotest::Tri>& tris) {
+        const int b = static_cast<int>(pts.size());
+        pts.insert(pts.end(), {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}, {8, 8, 4}, {0, 8, 4}, {8, 0, 4}});
+        tris.push_back({b, b + 1, b + 2});
+        tris.push_back({b + 3, b + 4, b + 5});
+    };
+    // The root cell: that of any mesh of the same box and enough triangles.
+    GPointDouble centre;
+    double edge = 0.0;
+    {
+        std::vector<std::array<double, 3>> pts;
+        std::vector<topotest::Tri> tris;
+        frame(pts, tris);
+        AddSphere(pts, tris, 30, 30, 1.0, 4.0, 4.0, 2.0);
+        topotest::Mesh probe;
+        topotest::Build(probe, pts, tris);
+        GTriangle1SearchOctree octree;
+        octree.BuildOverBoxOnDemand(probe.poly);
+        centre = octree.m_Centre;
+        edge = octree.m_Edge;
+    }
+    // The cells' middle planes along an axis, as the octree works out the
+    // centres of the cells (centre plus or minus the quarter edge).
+    auto planes = [&](double c0) {
+        std::vector<double> out;
+        struct Walk {
+            std::vector<double>& out;
+            void operator()(double c, double q, int depth) const
+            {
+                if (c > 1.0 && c < 7.0)
+                    out.push_back(c);
+                if (depth == 6)
+                    return;
+                (*this)(c + -q, q * 0.5, depth + 1);
+                (*this)(c + q, q * 0.5, depth + 1);
+            }
+        };
+        Walk{out}(c0, edge * 0.25, 0);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<double> xs = planes(centre.x), ys = planes(centre.y);
+    const double z = centre.z;
+    std::vector<std::array<double, 3>> pts;
+    std::vector<topotest::Tri> tris;
+    frame(pts, tris);
+    const int base = static_cast<int>(pts.size());
+    const int nx = static_cast<int>(xs.size()), ny = static_cast<int>(ys.size());
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            pts.push_back({xs[i], ys[j], z});
+    auto id = [&](int i, int j) { return base + j * nx + i; };
+    int square = 0;
+    for (int j = 0; j + 1 < ny; ++j)
+        for (int i = 0; i + 1 < nx; ++i, ++square) {
+            tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+            tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+            if (square % 7 != 0)
+                continue;
+            const int twin = static_cast<int>(pts.size());
+            for (int c : {id(i, j), id(i + 1, j + 1), id(i + 1, j)})
+                pts.push_back(pts[static_cast<size_t>(c)]);
+            tris.push_back({twin, twin + 1, twin + 2});
+        }
+    // The fan: forty slivers round the corner nearest the sheet's middle.
+    const int hub = id(nx / 2, ny / 2);
+    const int rim = static_cast<int>(pts.size());
+    for (int k = 0; k <= 40; ++k) {
+        const double a = 2.0 * M_PI * k / 40.0;
+        pts.push_back({xs[nx / 2] + 0.004 * std::cos(a), ys[ny / 2] + 0.004 * std::sin(a), z + 0.001 * (k % 3)});
+    }
+    for (int k = 0; k < 40; ++k)
+        tris.push_back({hub, rim + k, rim + k + 1});
     topotest::Build(m, pts, tris);
 }
 
