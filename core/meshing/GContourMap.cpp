@@ -3,6 +3,7 @@
 // exact (the number of border nodes at a point), so a point whose count
 // reaches 0 with a ring node is surrounded.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <unordered_set>
 #include <vector>
@@ -89,20 +90,33 @@ void GiveCutNodes(GContHole* cut, GContNode* d, GContPointAccess& access, GContW
     nodes.resize(many);
     if (many == 0)
         return;
-    std::vector<char> given(many, 0);
+    // The walk back may cover a long ring: the points still to give sit in
+    // a small open-addressed table, one probe a node on average.
+    std::size_t size = 16;
+    while (size < 2 * many)
+        size *= 2;
+    std::vector<const GVoroPoint*> table(size, nullptr);
+    const auto slot = [size](const GVoroPoint* p) {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 40) &
+               (size - 1);
+    };
+    for (std::size_t i = 0; i < many; ++i) {
+        std::size_t h = slot(nodes[i]->m_Point);
+        while (table[h])
+            h = (h + 1) & (size - 1);
+        table[h] = nodes[i]->m_Point;
+    }
+    // A given point stays in the table, marked, so the probes still pass it.
+    const GVoroPoint* const givenMark = reinterpret_cast<const GVoroPoint*>(std::uintptr_t{1});
     std::size_t left = many;
     GContNode* k = d->m_Prev;
     for (long i = 0; i < cut->m_Count && left > 0; ++i, k = k->m_Prev) {
-        auto at = std::lower_bound(nodes.begin(), nodes.end(), k->m_Point,
-                                   [](const GContNode* a, const GVoroPoint* p) {
-                                       return std::less<const GVoroPoint*>()(a->m_Point, p);
-                                   });
-        if (at == nodes.end() || (*at)->m_Point != k->m_Point)
+        std::size_t h = slot(k->m_Point);
+        while (table[h] && table[h] != k->m_Point)
+            h = (h + 1) & (size - 1);
+        if (!table[h])
             continue;
-        const std::size_t g = static_cast<std::size_t>(at - nodes.begin());
-        if (given[g])
-            continue;
-        given[g] = 1;
+        table[h] = givenMark;
         --left;
         access.Update(k->m_Point, k, 0);
     }
