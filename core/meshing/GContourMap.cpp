@@ -3,11 +3,11 @@
 // exact (the number of border nodes at a point), so a point whose count
 // reaches 0 with a ring node is surrounded.
 #include <algorithm>
-#include <cstdint>
 #include <functional>
 #include <unordered_set>
 #include <vector>
 
+#include "core/meshedit/HolePointerSet.h"
 #include "core/meshing/GContHole.h"
 #include "core/meshing/GContNode.h"
 #include "core/meshing/GContPointAccess.h"
@@ -90,33 +90,16 @@ void GiveCutNodes(GContHole* cut, GContNode* d, GContPointAccess& access, GContW
     nodes.resize(many);
     if (many == 0)
         return;
-    // The walk back may cover a long ring: the points still to give sit in
-    // a small open-addressed table, one probe a node on average.
-    std::size_t size = 16;
-    while (size < 2 * many)
-        size *= 2;
-    std::vector<const GVoroPoint*> table(size, nullptr);
-    const auto slot = [size](const GVoroPoint* p) {
-        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 40) &
-               (size - 1);
-    };
-    for (std::size_t i = 0; i < many; ++i) {
-        std::size_t h = slot(nodes[i]->m_Point);
-        while (table[h])
-            h = (h + 1) & (size - 1);
-        table[h] = nodes[i]->m_Point;
-    }
-    // A given point stays in the table, marked, so the probes still pass it.
-    const GVoroPoint* const givenMark = reinterpret_cast<const GVoroPoint*>(std::uintptr_t{1});
+    // The walk back may cover a long ring: one probe a node tells whether
+    // its point is still to be given.
+    HolePointerSet<GVoroPoint> wanted(many), given(many);
+    for (const GContNode* n : nodes)
+        wanted.Insert(n->m_Point);
     std::size_t left = many;
     GContNode* k = d->m_Prev;
     for (long i = 0; i < cut->m_Count && left > 0; ++i, k = k->m_Prev) {
-        std::size_t h = slot(k->m_Point);
-        while (table[h] && table[h] != k->m_Point)
-            h = (h + 1) & (size - 1);
-        if (!table[h])
+        if (!wanted.Holds(k->m_Point) || !given.Insert(k->m_Point))
             continue;
-        table[h] = givenMark;
         --left;
         access.Update(k->m_Point, k, 0);
     }
