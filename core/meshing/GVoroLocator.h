@@ -28,10 +28,6 @@ public:
     bool Insert(GVoroPoint* p);
     // A stored point near q, null when none is stored.
     GVoroPoint* Nearest(const GPointDouble& q) const;
-    // The stored point nearest to q (of equally near ones, any), searched
-    // within the distance of near when given (near itself when none is
-    // nearer); null when none is stored.
-    GVoroPoint* Closest(const GPointDouble& q, GVoroPoint* near) const;
     unsigned long GetPointCount() const { return m_Points; }
     // Forgets every point and frees the nodes (the insertions are over and
     // the triangle building wants the memory); a later Insert starts again
@@ -63,12 +59,6 @@ private:
     int32_t NewNode(double cx, double cy, double cz, double half);
     static int Octant(const Node& n, const GPointDouble& p);
     bool Inside(const Node& n, const GPointDouble& p) const;
-    // The squared gaps from q to the cubes of n's children on each axis,
-    // [0] for the children below n's centre on that axis, [1] above.
-    static void ChildGaps(const Node& n, const GPointDouble& q, double gx[2], double gy[2], double gz[2]);
-    // The leaf's point becomes the best when nearer to q than the best.
-    static void TakeLeaf(const Node& leaf, const GPointDouble& q, GVoroPoint*& best, double& bestD2);
-    void Search(int32_t node, const GPointDouble& q, GVoroPoint*& best, double& bestD2) const;
 
     uint32_t m_PageShift;
     uint32_t m_PageMask;

@@ -270,15 +270,14 @@ TEST(GVoro3D, AReleasedLocatorIsEmptyAndTakesPointsAgain)
     EXPECT_EQ(locator.GetPointCount(), 0u);
     EXPECT_EQ(locator.GetNodeCount(), 0u);
     EXPECT_EQ(locator.Nearest(GPointDouble(1, 1, 1)), nullptr);
-    EXPECT_EQ(locator.Closest(GPointDouble(1, 1, 1), nullptr), nullptr);
     GVoroPoint* far = point(-90, 5, 5);
     GVoroPoint* near = point(1, 1, 1);
     ASSERT_TRUE(locator.Insert(far));
     ASSERT_TRUE(locator.Insert(near));
     EXPECT_FALSE(locator.Insert(point(1 + 1e-7, 1, 1)));
     EXPECT_EQ(locator.GetPointCount(), 2u);
-    EXPECT_EQ(locator.Closest(GPointDouble(1.5, 1, 1), nullptr), near);
-    EXPECT_EQ(locator.Closest(GPointDouble(-80, 0, 0), nullptr), far);
+    EXPECT_EQ(locator.Nearest(GPointDouble(1.5, 1, 1)), near);
+    EXPECT_EQ(locator.Nearest(GPointDouble(-80, 0, 0)), far);
 }
 
 TEST(GVoro3D, PointTooNearAFacePlaneIsRefusedButGivesItsNormal)
@@ -381,76 +380,3 @@ TEST(GVoro3D, TheGrownSurfaceDoesNotDependOnHowTheCellsAreListed)
     }
 }
 
-TEST(GVoroLocator, ClosestIsTheNearestStoredPointWhateverTheHint)
-{
-    GVoroLocator locator(GPointDouble(0, 0, 0), 2.0, 1e-9);
-    EXPECT_EQ(locator.Closest(GPointDouble(1, 1, 1), nullptr), nullptr);
-    std::mt19937 rng(3);
-    std::normal_distribution<double> spread(0.0, 0.05);
-    std::uniform_real_distribution<double> wide(-30.0, 30.0);
-    std::vector<std::unique_ptr<GVoroPoint>> stored;
-    auto add = [&](const GPointDouble& p) {
-        stored.emplace_back(new GVoroPoint(p));
-        ASSERT_TRUE(locator.Insert(stored.back().get()));
-    };
-    for (int i = 0; i < 1500; ++i)
-        add(GPointDouble(spread(rng), 3 + spread(rng), spread(rng)));
-    for (int i = 0; i < 300; ++i)
-        add(GPointDouble(wide(rng), wide(rng), wide(rng)));
-    GVoroPoint* far = stored.back().get();
-    for (int i = 0; i < 600; ++i) {
-        // Queries near the cluster, anywhere, and on stored points.
-        const GPointDouble q = i % 3 == 0   ? GPointDouble(spread(rng), 3 + spread(rng), spread(rng))
-                               : i % 3 == 1 ? GPointDouble(wide(rng) * 1.5, wide(rng), wide(rng))
-                                            : GPointDouble(*stored[rng() % stored.size()]);
-        double best = HUGE_VAL;
-        for (const auto& p : stored)
-            best = std::min(best, (*p - q).SquareNorm());
-        for (GVoroPoint* hint : {static_cast<GVoroPoint*>(nullptr), far, locator.Nearest(q)}) {
-            const GVoroPoint* got = locator.Closest(q, hint);
-            ASSERT_NE(got, nullptr);
-            ASSERT_EQ((*got - q).SquareNorm(), best) << "query " << i;
-        }
-    }
-    // A point that is not a number gets the hint back.
-    EXPECT_EQ(locator.Closest(GPointDouble(NAN, 0, 0), far), far);
-}
-
-TEST(GVoroLocator, ClosestInAnOctreeDeeperThanItsStack)
-{
-    // Every level of the cube [0, 2^(1-L)]^3 has a point at the centre of
-    // each child but the one at the origin, which holds the next level: 60
-    // levels of seven siblings, more than the search keeps pending at once
-    // when it goes down towards the origin first.
-    GVoroLocator locator(GPointDouble(1, 1, 1), 2.0, 1e-300);
-    std::vector<std::unique_ptr<GVoroPoint>> stored;
-    for (int level = 0; level < 60; ++level) {
-        const double h = std::ldexp(1.0, -level);  // the centre of the level's cube is (h, h, h)
-        for (int s = 1; s < 8; ++s) {
-            const GPointDouble p(h + ((s & 1) ? h / 2 : -h / 2), h + ((s & 2) ? h / 2 : -h / 2),
-                                 h + ((s & 4) ? h / 2 : -h / 2));
-            stored.emplace_back(new GVoroPoint(p));
-            ASSERT_TRUE(locator.Insert(stored.back().get()));
-        }
-    }
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> u(-1.0, 3.0);
-    std::vector<GPointDouble> queries{GPointDouble(-5, -5, -5), GPointDouble(0, 0, 0), GPointDouble(1e-17, 0, 2e-17),
-                                      GPointDouble(3, 3, 3)};
-    for (int i = 0; i < 50; ++i)
-        queries.emplace_back(u(rng), u(rng), u(rng));
-    for (int i = 0; i < 50; ++i)
-        queries.emplace_back(std::ldexp(u(rng), -i), std::ldexp(u(rng), -i), std::ldexp(u(rng), -i));
-    for (const GPointDouble& q : queries) {
-        double best = HUGE_VAL;
-        for (const auto& p : stored)
-            best = std::min(best, (*p - q).SquareNorm());
-        for (GVoroPoint* hint : {static_cast<GVoroPoint*>(nullptr), stored.front().get()}) {
-            const GVoroPoint* got = locator.Closest(q, hint);
-            ASSERT_NE(got, nullptr);
-            // Far from the deepest levels their points' distances differ
-            // by less than the rounding of the cubes' gaps.
-            ASSERT_LE((*got - q).SquareNorm(), best * (1 + 1e-14)) << q.x << " " << q.y << " " << q.z;
-        }
-    }
-}
